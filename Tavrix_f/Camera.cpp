@@ -1,0 +1,72 @@
+#include "Tavrix_f/Camera.h"
+
+#include <cmath>
+
+#include "Tavrix_f/Keys.h"
+#include "Tavrix_f/Scene.h"
+
+namespace Tavrix_f {
+namespace {
+
+using Ext = long double;
+using ZentorMath::SegmentHitsTriangle;
+using ZentorMath::TriangleNormal;
+
+constexpr Ext kPi = 3.141592653589793238462643383279502884L;
+constexpr Ext kRadiansPerDegree = kPi / 180;
+constexpr float kTurnStep = 3;      // degrees per frame
+constexpr float kProbeHalf = 2;     // half-length of each probe segment
+
+float F(Ext v) { return static_cast<float>(v); }
+
+// One step along the heading angle (degrees); sign -1 walks forward.
+void Walk(Ext headingDegrees, int sign) {
+  const Ext a = headingDegrees * kRadiansPerDegree;
+  CamPos.z = F(CamPos.z + sign * std::cos(a) * CamStep);
+  CamPos.x = F(CamPos.x + sign * std::sin(a) * CamStep);
+}
+
+}  // namespace
+
+void MoveCamera() {
+  if (KeyForward) Walk(CamRot.y, -1);
+  if (KeyBack) Walk(CamRot.y, +1);
+  if (KeyRight) {
+    if (KeySpace)
+      Walk(Ext(CamRot.y) - 90, -1);
+    else
+      CamRot.y = F(Ext(CamRot.y) - kTurnStep);
+  }
+  if (KeyLeft) {
+    if (KeySpace)
+      Walk(Ext(CamRot.y) - 90, +1);
+    else
+      CamRot.y = F(Ext(CamRot.y) + kTurnStep);
+  }
+  if (KeyHome) CamRot.x = F(Ext(CamRot.x) + kTurnStep);
+  if (KeyEnd) CamRot.x = F(Ext(CamRot.x) - kTurnStep);
+  if (KeyPageUp) CamPos.y = F(Ext(CamPos.y) + CamStep);
+  if (KeyPageDown) CamPos.y = F(Ext(CamPos.y) - CamStep);
+}
+
+void CollideCamera(int i) {
+  const TVector c = CamPos;
+  const TVector xMinus{F(Ext(c.x) - kProbeHalf), c.y, c.z}, xPlus{F(Ext(c.x) + kProbeHalf), c.y, c.z};
+  const TVector yMinus{c.x, F(Ext(c.y) - kProbeHalf), c.z}, yPlus{c.x, F(Ext(c.y) + kProbeHalf), c.z};
+  const TVector zMinus{c.x, c.y, F(Ext(c.z) - kProbeHalf)}, zPlus{c.x, c.y, F(Ext(c.z) + kProbeHalf)};
+
+  // All three probes are tested, whatever the earlier ones gave.
+  bool hit = false;
+  hit |= SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], xMinus, xPlus);
+  hit |= SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], yMinus, yPlus);
+  hit |= SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], zMinus, zPlus);
+  if (!hit) return;
+
+  // One push of CamStep along -N, whichever side of the plane the camera is.
+  const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
+  CamPos.x = F(CamPos.x - Ext(n.x) * CamStep);
+  CamPos.y = F(CamPos.y - Ext(n.y) * CamStep);
+  CamPos.z = F(CamPos.z - Ext(n.z) * CamStep);
+}
+
+}  // namespace Tavrix_f

@@ -1,0 +1,17 @@
+// Exceptions that end start-up. The handler of uncaught exceptions shows the
+// class name and the message, so each failure has a class of its own.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace Tavrix_f {
+
+struct EAssertionFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Raises EAssertionFailed with "message (file, line N)".
+[[noreturn]] void ThrowAssertion(const std::string& message, const char* file, int line);
+
+}  // namespace Tavrix_f

@@ -1,0 +1,67 @@
+// The scene's program-wide state and the room model.
+//
+// Every variable here lives for the whole run and starts at its static value
+// (zero or false; BallSpeed 0.05; CamStep is the fixed 0.2). InitScene fills
+// them once; the frame routines and key handlers change the ball and camera
+// afterwards, all on the window's thread. The room tables never change after
+// InitScene. Coordinates are world units, right-handed, y up; the room spans
+// x -6..36, y -6..6, z 0..36. Triangle indices run from 1 to WallCount.
+#pragma once
+
+#include "Tavrix_f/Tables.h"
+#include "ZentorMath/ZentorMath.h"
+
+namespace Tavrix_f {
+
+using ZentorMath::TVector;
+
+struct TTexCoord {
+  float u = 0, v = 0;  // values above 1 repeat the image
+};
+
+struct TSegment {
+  TVector First, Second;
+};
+
+constexpr int WallCount = 20;
+
+// Room: seven parallel tables, entry i of each belongs to triangle i.
+extern OneBased<TVector, WallCount> WallA, WallB, WallC;
+extern OneBased<TVector, WallCount> WallNormal;  // TriangleNormal of A, B, C
+extern OneBased<TTexCoord, WallCount> WallTexA, WallTexB, WallTexC;
+
+// Projection.
+extern float FieldOfView;  // vertical, degrees
+extern float NearPlane;
+extern float FarPlane;
+
+// Camera: position in world units, rotation in degrees about X, Y, Z.
+extern TVector CamPos;
+extern TVector CamRot;
+constexpr float CamStep = 0.2f;  // walking step, vertical step, push-back
+
+// Ball: three crossing segments of length 4 around its centre.
+extern OneBased<TSegment, 3> BallSeg;
+extern OneBased<bool, 3> BallHit;  // per-pass hit flag of each segment
+extern bool BallArmed;             // the next contact bounces the ball
+extern TVector BallDir;
+extern float BallSpeed;  // 0.05 while free, 0.06 after a bounce
+
+// Ball display: exactly one of the two is true.
+extern bool LinesMode;
+extern bool SphereMode;
+
+// Fills the scene state (camera, projection parameters, room, ball) without
+// touching GL, so that headless tools and tests start from the exact state
+// the window starts from.
+void InitSceneState();
+
+// The whole start-up of the scene: InitSceneState, then InitGL and the first
+// SetProjection on the main window.
+void InitScene();
+
+// Puts every program-wide variable of the unit (scene, held-key flags,
+// texture tables) back to its static start value, as before InitScene.
+void ResetProgramState();
+
+}  // namespace Tavrix_f

@@ -1,0 +1,101 @@
+#include "ZentorMath/ZentorMath.h"
+
+#include <cmath>
+
+namespace ZentorMath {
+namespace {
+
+using Ext = long double;
+
+// Formed in extended precision, as the angle conversion needs it.
+constexpr Ext kPi = 3.141592653589793238462643383279502884L;
+constexpr Ext kGradsPerRadian = 200.0L / kPi;
+constexpr float kFullTurnThreshold = 360.0f;  // grads: 90% of the full turn
+
+float F(Ext v) { return static_cast<float>(v); }
+
+// The signed-distance sum ((a.x*b.x + a.y*b.y) + a.z*b.z), unrounded.
+Ext DotExt(TVector a, TVector b) {
+  return (Ext(a.x) * b.x + Ext(a.y) * b.y) + Ext(a.z) * b.z;
+}
+
+TVector Sub(TVector a, TVector b) {
+  return {F(Ext(a.x) - b.x), F(Ext(a.y) - b.y), F(Ext(a.z) - b.z)};
+}
+
+// Shared by TriangleNormal, UnitDirection and Normalize: the length is
+// rounded first, and each component is divided by that rounded length.
+TVector ScaleToUnit(TVector v) {
+  const float len = F(std::sqrt(DotExt(v, v)));
+  if (!(len > 0)) return v;  // zero or NaN length: unscaled
+  return {F(Ext(v.x) / len), F(Ext(v.y) / len), F(Ext(v.z) / len)};
+}
+
+}  // namespace
+
+TVector TriangleNormal(TVector A, TVector B, TVector C) {
+  const TVector u = Sub(A, B);
+  const TVector v = Sub(B, C);
+  const TVector n{F(Ext(u.y) * v.z - Ext(u.z) * v.y),
+                  F(Ext(u.z) * v.x - Ext(u.x) * v.z),
+                  F(Ext(u.x) * v.y - Ext(u.y) * v.x)};
+  return ScaleToUnit(n);
+}
+
+TVector UnitDirection(TVector P, TVector Q) { return ScaleToUnit(Sub(P, Q)); }
+
+TVector Normalize(TVector V) { return ScaleToUnit(V); }
+
+float PlaneDistance(TVector N, TVector P) { return F(-DotExt(N, P)); }
+
+float Dot(TVector A, TVector B) { return F(DotExt(A, B)); }
+
+float Magnitude(TVector V) { return F(std::sqrt(DotExt(V, V))); }
+
+float AngleBetween(TVector A, TVector B) {
+  const float c = Dot(A, B);
+  const float m = F(Ext(Magnitude(B)) * Magnitude(A));
+  const Ext q = Ext(c) / m;
+  // arccos as atan2(sqrt(1 - q^2), q): a quotient just outside -1..1 gives
+  // the root of a negative number, and so NaN.
+  const float theta = F(std::atan2(std::sqrt(1.0L - q * q), q));
+  return F(Ext(theta) * kGradsPerRadian);
+}
+
+bool BothOnOneSide(TVector A, TVector B, TVector C, TVector P, TVector Q) {
+  const TVector n = TriangleNormal(A, B, C);
+  const float d = PlaneDistance(n, A);
+  const float sP = F(DotExt(n, P) + d);
+  const float sQ = F(DotExt(n, Q) + d);
+  return F(Ext(sP) * sQ) > 0;
+}
+
+TVector PlaneIntersection(TVector N, TVector P, TVector Q, float d) {
+  const TVector u = UnitDirection(Q, P);
+  const float num = F(-(DotExt(N, P) + d));
+  const float den = Dot(N, u);
+  // Not an equality test: a NaN denominator must fall back to P as well.
+  if (!(den < 0 || den > 0)) return P;
+  const float t = F(Ext(num) / den);
+  return {F(Ext(u.x) * t + P.x), F(Ext(u.y) * t + P.y), F(Ext(u.z) * t + P.z)};
+}
+
+bool InsideTriangle(TVector X, TVector A, TVector B, TVector C) {
+  const TVector toA = UnitDirection(A, X);
+  const TVector toB = UnitDirection(B, X);
+  const TVector toC = UnitDirection(C, X);
+  const float a1 = AngleBetween(toA, toB);
+  const float a2 = AngleBetween(toB, toC);
+  const float a3 = AngleBetween(toC, toA);
+  const float sum = F((Ext(a1) + a2) + a3);
+  return sum >= kFullTurnThreshold;  // false for NaN
+}
+
+bool SegmentHitsTriangle(TVector A, TVector B, TVector C, TVector P, TVector Q) {
+  if (BothOnOneSide(A, B, C, P, Q)) return false;
+  const TVector n = TriangleNormal(A, B, C);
+  const float d = PlaneDistance(n, A);
+  return InsideTriangle(PlaneIntersection(n, P, Q, d), A, B, C);
+}
+
+}  // namespace ZentorMath

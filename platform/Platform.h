@@ -1,0 +1,182 @@
+// The platform layer: the application object, the main window with its GL
+// surface, the frame thread's base class, message boxes and the display
+// mode. The program's own code sees only this header; the implementation is
+// the one place that talks to SDL2 and X11.
+//
+// Conventions
+// - Everything here is used from the program's main thread, which is also
+//   the window's thread, except TThread::Synchronize and TThread::Terminated,
+//   which the frame thread calls.
+// - Window events (key-down with auto-repeats, key-up, typed character,
+//   resize, close) and synchronised calls are delivered on the window's
+//   thread by the message loop, one at a time, never inside each other.
+// - Key codes are the program's own (TKey), one table in the implementation
+//   maps the window system's keys to them.
+// - Results of the GL surface calls are not meant to be tested by callers;
+//   they never throw. Failures that end the program say why on stderr.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Platform {
+
+// Key codes as the key handlers test them.
+enum TKey : std::uint16_t {
+  VK_NONE = 0,
+  VK_RETURN = 13,
+  VK_ESCAPE = 27,
+  VK_SPACE = 32,
+  VK_PRIOR = 33,  // Page Up
+  VK_NEXT = 34,   // Page Down
+  VK_END = 35,
+  VK_HOME = 36,
+  VK_LEFT = 37,
+  VK_UP = 38,
+  VK_RIGHT = 39,
+  VK_DOWN = 40,
+};
+
+// Modifier keys held with a key event. The handlers do not look at them.
+enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = unsigned;
+
+enum class TWindowState { wsNormal, wsMaximized };
+
+class TForm;
+// The window's drawing surface, taken from the window at each use.
+using TDeviceContext = TForm*;
+// An opaque GL rendering context; nullptr is "no context".
+using TGLContext = void*;
+
+// The pixel format a window asks for.
+struct TPixelFormatRequest {
+  bool DrawToWindow = true;
+  bool SupportOpenGL = true;
+  bool DoubleBuffer = true;
+  int ColorBits = 24;  // RGBA, no alpha channel
+  int AlphaBits = 0;
+  int DepthBits = 32;  // asked for; the closest offer is accepted
+  int StencilBits = 0;
+  int AccumBits = 0;
+  int AuxBuffers = 0;
+};
+
+class TForm {
+ public:
+  using KeyEvent = std::function<void(TForm* sender, std::uint16_t& key, TShiftState shift)>;
+  using CharEvent = std::function<void(TForm* sender, char& key)>;
+  using NotifyEvent = std::function<void(TForm* sender)>;
+
+  TForm();
+  virtual ~TForm();
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  // Outer frame in screen pixels, as the window system reports its frame
+  // extents; with no window manager the client area takes these values.
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  std::string Caption;
+
+  KeyEvent OnKeyDown, OnKeyUp;
+  CharEvent OnKeyPress;
+  NotifyEvent OnResize;
+
+  int ClientWidth() const;
+  int ClientHeight() const;
+  void SetWindowState(TWindowState state);
+  bool Visible() const;
+  TDeviceContext DC() { return this; }
+
+  struct Native;                // the implementation's window record
+  std::unique_ptr<Native> native;
+};
+
+// --- GL surface ------------------------------------------------------------
+// Gives the window a GL-capable surface matching the request as closely as
+// the display can (depth 32, then 24, then 16 bits). Returns a format number
+// above 0, or 0 when no format fits.
+int ChoosePixelFormat(TDeviceContext dc, const TPixelFormatRequest& request);
+bool SetPixelFormat(TDeviceContext dc, int format, const TPixelFormatRequest& request);
+TGLContext CreateContext(TDeviceContext dc);
+// Makes rc current on dc for the calling thread; (nullptr, nullptr) makes no
+// context current.
+bool MakeCurrent(TDeviceContext dc, TGLContext rc);
+void DeleteContext(TGLContext rc);
+void SwapBuffers(TDeviceContext dc);
+
+// --- Application -------------------------------------------------------------
+class TApplication {
+ public:
+  // Starts the window system. On failure (no display, no video) it prints
+  // one clear message on stderr and ends the program with exit code 1.
+  void Initialize();
+  // Creates the form object and its window, still hidden; the first form
+  // created becomes the main form.
+  template <class T>
+  void CreateForm(T*& ref) {
+    ref = new T();
+    AdoptForm(ref);
+  }
+  // Shows the main form, then handles window events and synchronised calls
+  // until Terminate's request is reached or the main window is closed.
+  void Run();
+  // Posts the request that ends Run once the message loop reaches it.
+  void Terminate();
+  TForm* MainForm() const { return mainForm_; }
+
+ private:
+  void AdoptForm(TForm* form);
+  TForm* mainForm_ = nullptr;
+};
+
+extern TApplication Application;
+
+// --- The frame thread's base -------------------------------------------------
+class TThread {
+ public:
+  // With createSuspended the operating-system thread exists but does not run
+  // Execute until Resume. Must be created on the window's thread, which then
+  // serves its synchronised calls.
+  explicit TThread(bool createSuspended);
+  // If the thread was resumed and has not finished: sets Terminated and waits
+  // for the thread to end, serving synchronised calls while it waits.
+  virtual ~TThread();
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
+  void Resume();
+  void Terminate();
+  bool Terminated() const;
+
+ protected:
+  virtual void Execute() = 0;
+  // Called on this thread: runs method on the window's thread and blocks
+  // until it has returned there. An exception it raises is raised again here.
+  void Synchronize(const std::function<void()>& method);
+
+ public:
+  struct Native;
+  std::unique_ptr<Native> native;
+};
+
+// --- Messages, failures, display mode ---------------------------------------
+// A modal box with the caption "Error", the text and one OK button; the text
+// also goes to stderr so that a run without a screen says why it stopped.
+void ShowErrorBox(const std::string& text);
+// The handler of an exception that escaped start-up: its class and message
+// in the error box, then the end of the program with exit code 1.
+[[noreturn]] void HandleUncaughtException(const std::exception_ptr& error);
+// Ends the program at once with the code, after the platform's own clean-up
+// (the display mode is returned to the user's).
+[[noreturn]] void Halt(int code);
+// Switches the display to width x height (bits per pixel where the display
+// can) for the running program. Nothing happens where there is no way.
+void ChangeDisplayMode(int width, int height, int bitsPerPixel);
+// Returns the display to the user's mode; every end of the program does too.
+void RestoreUserDisplayMode();
+
+}  // namespace Platform

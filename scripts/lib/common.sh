@@ -1,0 +1,43 @@
+# Shared by scripts/test and scripts/run: installs the Debian packages the
+# build needs, then configures and builds. Source it; it sets ROOT.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Everything the build, the tests and the demo use, from Debian 12.
+PACKAGES=(
+  cmake make g++ pkg-config
+  libsdl2-dev libx11-dev libxrandr-dev libxtst-dev
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  libjpeg62-turbo-dev
+  libgtest-dev libbenchmark-dev
+  xvfb xauth
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1; shift
+  local werror=OFF
+  [ "${CI:-}" = true ] && werror=ON
+  cmake -S "$ROOT" -B "$dir" -DQUELVARN_WERROR=$werror "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
