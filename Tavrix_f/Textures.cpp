@@ -1,15 +1,147 @@
 #include "Tavrix_f/Textures.h"
 
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "Tavrix_f/PictureFile.h"
+#include "platform/Platform.h"
+
 namespace Tavrix_f {
 
 OneBased<std::uint16_t, TextureSlotCount> TextureNames;
 OneBased<TTexture, TextureSlotCount> Textures;
+TPicture ScratchPicture;
+TTexture ScratchTexture;
 
-void LoadTextures() {}
+namespace {
+
+constexpr int kLoadedSlots = 21;
+
+const char* FileOfSlot(int slot) {
+  if (slot <= 12) return "wall.jpg";
+  if (slot <= 20) return "pillar.jpg";
+  return "sphere.jpg";
+}
+
+bool IsRgbaFormat(std::uint16_t internalFormat) {
+  return internalFormat == GL_RGBA2 || internalFormat == GL_RGBA4 || internalFormat == GL_RGBA8 ||
+         internalFormat == GL_RGBA16;
+}
+
+}  // namespace
+
+void LoadTextures() {
+  const std::string directory = ExecutableDirectory();
+  InitTextures();
+  for (int slot = 1; slot <= kLoadedSlots; ++slot)
+    LoadTexture(slot, directory + FileOfSlot(slot), GL_RGB8);
+}
+
+void InitTextures() {
+  ScratchPicture = TPicture{};
+  // One name per request, as the slots are numbered.
+  for (int k = 1; k <= TextureSlotCount; ++k) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    TextureNames[k] = std::uint16_t(name);
+  }
+  for (int k = 1; k <= TextureSlotCount; ++k) {
+    TTexture& texture = Textures[k];
+    texture.RGBATexels = {};
+    texture.RGBTexels = {};
+    texture.Format = GL_RGB;
+    glBindTexture(GL_TEXTURE_2D, TextureNames[k]);
+    // Enum values through the float variant, as floats.
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10497.0f);      // GL_REPEAT
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10497.0f);      // GL_REPEAT
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729.0f);   // GL_LINEAR
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, 9729.0f);   // GL_LINEAR: no mipmaps needed
+    // The environment is not part of the texture object; setting it with
+    // every name leaves modulation in force for the scene.
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, 8448.0f);  // GL_MODULATE
+  }
+}
+
+void LoadTexture(int slot, const std::string& path, std::uint16_t internalFormat) {
+  TTexture& texture = Textures[slot];
+  texture.Format = IsRgbaFormat(internalFormat) ? GL_RGBA : GL_RGB;
+  LoadPicture(path, ScratchPicture);
+  texture.FileName = FileNamePart(path);
+  BuildTexels(slot, ScratchPicture);
+  UploadTexture(slot, internalFormat);
+}
+
+void LoadPicture(const std::string& path, TPicture& target) {
+  // The upper-cased path names the file in messages and decides its kind;
+  // the file itself is looked up by the path as built, in any letter case.
+  const std::string upper = UpperCaseAscii(path);
+  const std::string entry = FindPictureEntry(path);
+  if (entry.empty()) {
+    Platform::ShowErrorBox("Picture " + upper + " not found !!!");
+    Platform::Halt(0);
+  }
+  const std::string extension = ExtensionPart(upper);
+  TPictureKind kind;
+  if (extension == ".JPG")
+    kind = TPictureKind::Jpeg;
+  else if (extension == ".BMP")
+    kind = TPictureKind::Bmp;
+  else
+    return;  // not a kind we read: the previous image stays
+
+  const int maxSide = MaxTextureSide();
+  TImageSize size;
+  if (ReadPictureFile(entry, kind, upper, maxSide, target, size) == TReadResult::TooLarge) {
+    std::fprintf(stderr,
+                 "Picture %s is %d x %d, larger than the %d texels per side this GL takes: "
+                 "its texture stays without an image\n",
+                 upper.c_str(), size.Width, size.Height, maxSide);
+    target = TPicture{};
+  }
+}
+
+void BuildTexels(int slot, const TPicture& picture) {
+  TTexture& texture = Textures[slot];
+  const TBitmap& bitmap = picture.Bitmap;
+  texture.Width = std::uint16_t(bitmap.Width);
+  texture.Height = std::uint16_t(bitmap.Height);
+  if (texture.Format == GL_RGB) {
+    texture.RGBTexels = bitmap.Pixels;  // already top-down RGB rows
+    return;
+  }
+  const std::size_t count = std::size_t(bitmap.Width) * std::size_t(bitmap.Height);
+  texture.RGBATexels.assign(count * 4, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* in = &bitmap.Pixels[3 * i];
+    std::uint8_t* out = &texture.RGBATexels[4 * i];
+    out[0] = in[0], out[1] = in[1], out[2] = in[2];
+    out[3] = in[0] + in[1] + in[2] == 0 ? 0 : 255;  // pure black is transparent
+  }
+}
+
+void UploadTexture(int slot, std::uint16_t internalFormat) {
+  TTexture& texture = Textures[slot];
+  texture.Modified = false;
+  glBindTexture(GL_TEXTURE_2D, TextureNames[slot]);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // texel rows are tightly packed
+  const bool rgb = texture.Format == GL_RGB;
+  const std::uint8_t* texels = rgb ? texture.RGBTexels.data() : texture.RGBATexels.data();
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), texture.Width, texture.Height, 0,
+               rgb ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, texels);
+}
+
+int MaxTextureSide() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);  // stays 0 without a context
+  return side <= 0 || side > 65535 ? 65535 : side;
+}
 
 void ResetTextureTables() {
   TextureNames.Clear();
   Textures.Clear();
+  ScratchPicture = TPicture{};
+  ScratchTexture = TTexture{};
 }
 
 }  // namespace Tavrix_f

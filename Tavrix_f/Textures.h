@@ -7,13 +7,19 @@
 //   describe the same texture.
 // - Texel rows are tightly packed, row 0 is the image's top row, texels run
 //   left to right, red first (RGB, or RGBA with alpha 0 for pure black).
+// - Every slot is read, decoded, converted and uploaded on its own, even
+//   where slots share a file: each has its own texture object and texels.
 // - Everything here runs once during start-up with the GL context current.
+// - Images are uploaded at their own size (no rescaling, no mipmaps). One
+//   wider or taller than GL's largest texture (or than the 16-bit sizes
+//   hold) is not decoded: a warning goes to stderr and its slot stays 0 x 0.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Tavrix_f/Picture.h"
 #include "Tavrix_f/Tables.h"
 
 namespace Tavrix_f {
@@ -33,8 +39,42 @@ struct TTexture {
 extern OneBased<std::uint16_t, TextureSlotCount> TextureNames;
 extern OneBased<TTexture, TextureSlotCount> Textures;
 
+// The target of every load; after LoadTextures it holds the last image read.
+extern TPicture ScratchPicture;
+// Staging for the bitmap's pixels on their way to texels. The pictures here
+// already hold top-down RGB rows, so no staging copy is made and it stays
+// zero and empty.
+extern TTexture ScratchTexture;
+
 // Names and configures all 256 slots, then loads slots 1 to 21.
 void LoadTextures();
+
+// Empties ScratchPicture, asks GL for 256 names one at a time (keeping the
+// low 16 bits of each), resets every record to GL_RGB without texels and
+// gives every name its wrap, filter and environment settings.
+void InitTextures();
+
+// Loads the image file at path into the slot and uploads it. The slot's
+// layout is RGBA for the internal formats GL_RGBA2, 4, 8 and 16, RGB for
+// every other one.
+void LoadTexture(int slot, const std::string& path, std::uint16_t internalFormat);
+
+// Reads the file into target by the extension of the upper-cased path:
+// ".JPG" as JPEG, ".BMP" as BMP; any other extension leaves target as it
+// was. A missing file shows "Picture <PATH> not found !!!" in an error box
+// and ends the program with exit code 0. A file that cannot be read raises
+// the reader's exception.
+void LoadPicture(const std::string& path, TPicture& target);
+
+// Sets the slot's size and fills its texel buffer from the picture.
+void BuildTexels(int slot, const TPicture& picture);
+
+// Binds the slot's name and hands its texels to GL at level 0.
+void UploadTexture(int slot, std::uint16_t internalFormat);
+
+// The largest width or height a slot takes: GL_MAX_TEXTURE_SIZE of the
+// current context, at most 65535; 65535 when no context answers.
+int MaxTextureSide();
 
 // Back to the static start state: every record zero, every name 0.
 void ResetTextureTables();
