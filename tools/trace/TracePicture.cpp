@@ -1,0 +1,409 @@
+#include "tools/trace/TracePicture.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "Tavrix_f/Ball.h"
+#include "Tavrix_f/Scene.h"
+
+namespace QuelvarnTrace {
+
+using namespace Tavrix_f;
+
+namespace {
+
+constexpr std::size_t kMaxCorners = 20000;  // per path; keeps the file small
+constexpr float kTolerance = 0.02f;         // world units, about 1/3 pixel
+constexpr std::size_t kMaxRun = 64;         // points checked per corner
+
+constexpr double kScale = 16;      // pixels per world unit
+constexpr double kViewMargin = 4;  // world units shown around the room
+constexpr double kMargin = 36;     // around the map, room for the scale
+constexpr double kTitle = 34;      // above the map
+constexpr double kLegend = 250;    // to the right of the map
+constexpr double kGridStep = 6;    // world units
+
+const char kBallColour[] = "#1f66c9";
+const char kBounceColour[] = "#d62728";
+const char kCameraColour[] = "#1b9e3a";
+const char kWallColour[] = "#3b3b3b";
+const char kPillarColour[] = "#8c5a2b";
+const char kFloorColour[] = "#efe9dc";
+
+bool Finite(float v) { return std::isfinite(v); }
+
+bool SameBits(const TVector& a, const TVector& b) {
+  return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+         std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+         std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+}
+
+using Point = TracePicture::Point;
+
+Point TopView(const TVector& v) { return {v.x, v.z}; }
+
+// Distance of p from the line through a and b (from a when they coincide).
+double OffLine(Point a, Point b, Point p) {
+  const double dx = double(b.x) - a.x, dz = double(b.z) - a.z;
+  const double len = std::hypot(dx, dz);
+  if (len == 0) return std::hypot(double(p.x) - a.x, double(p.z) - a.z);
+  return std::fabs(dx * (double(p.z) - a.z) - dz * (double(p.x) - a.x)) / len;
+}
+
+// A box in world x and z.
+struct Box {
+  double minX = 1e300, maxX = -1e300, minZ = 1e300, maxZ = -1e300;
+  void Add(Point p) {
+    minX = std::min(minX, double(p.x));
+    maxX = std::max(maxX, double(p.x));
+    minZ = std::min(minZ, double(p.z));
+    maxZ = std::max(maxZ, double(p.z));
+  }
+  bool Holds(Point p) const { return p.x >= minX && p.x <= maxX && p.z >= minZ && p.z <= maxZ; }
+};
+
+// What the picture shows: the room and a margin around it. Paths that
+// leave it are cut at its edge.
+Box View() {
+  Box box;
+  for (int i = 1; i <= WallCount; ++i)
+    for (const TVector* v : {&WallA[i], &WallB[i], &WallC[i]}) box.Add(TopView(*v));
+  box.minX -= kViewMargin;
+  box.maxX += kViewMargin;
+  box.minZ -= kViewMargin;
+  box.maxZ += kViewMargin;
+  return box;
+}
+
+// Builds the document text; coordinates in pixels with one decimal.
+class Writer {
+ public:
+  Writer(const Box& box, double scale, double left, double top)
+      : box_(box), scale_(scale), left_(left), top_(top) {}
+
+  std::string text;
+
+  Writer& operator<<(const char* s) {
+    text += s;
+    return *this;
+  }
+  Writer& operator<<(const std::string& s) {
+    text += s;
+    return *this;
+  }
+  Writer& operator<<(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+    text.append(buf, r.ptr);
+    return *this;
+  }
+  Writer& operator<<(std::uint64_t v) {
+    text += std::to_string(v);
+    return *this;
+  }
+
+  double X(double worldX) const { return left_ + (worldX - box_.minX) * scale_; }
+  double Y(double worldZ) const { return top_ + (worldZ - box_.minZ) * scale_; }
+
+  // " x y" pairs for a points attribute.
+  void Points(const std::vector<Point>& pts) {
+    bool first = true;
+    for (Point p : pts) {
+      if (!Finite(p.x) || !Finite(p.z)) continue;
+      if (!first) text += ' ';
+      first = false;
+      *this << X(p.x) << "," << Y(p.z);
+    }
+  }
+
+ private:
+  Box box_;
+  double scale_, left_, top_;
+};
+
+// The two points farthest apart among a vertical triangle's projections.
+void WallLine(int i, Point& a, Point& b) {
+  const Point p[3] = {TopView(WallA[i]), TopView(WallB[i]), TopView(WallC[i])};
+  double best = -1;
+  for (int j = 0; j < 3; ++j)
+    for (int k = j + 1; k < 3; ++k) {
+      const double d = std::hypot(double(p[j].x) - p[k].x, double(p[j].z) - p[k].z);
+      if (d > best) {
+        best = d;
+        a = p[j];
+        b = p[k];
+      }
+    }
+}
+
+// The pillar's outline: its distinct corners in order around their middle.
+std::vector<Point> PillarOutline() {
+  std::vector<Point> corners;
+  for (int i = 13; i <= WallCount; ++i)
+    for (const TVector* v : {&WallA[i], &WallB[i], &WallC[i]}) {
+      const Point p = TopView(*v);
+      const bool known = std::any_of(corners.begin(), corners.end(),
+                                     [p](Point q) { return q.x == p.x && q.z == p.z; });
+      if (!known) corners.push_back(p);
+    }
+  double mx = 0, mz = 0;
+  for (Point p : corners) {
+    mx += p.x;
+    mz += p.z;
+  }
+  mx /= double(corners.size());
+  mz /= double(corners.size());
+  std::sort(corners.begin(), corners.end(), [mx, mz](Point a, Point b) {
+    return std::atan2(a.z - mz, a.x - mx) < std::atan2(b.z - mz, b.x - mx);
+  });
+  return corners;
+}
+
+}  // namespace
+
+void TracePicture::Thinned::Add(Point p) {
+  if (kept_.empty()) {
+    kept_.push_back(p);
+    return;
+  }
+  const Point last = run_.empty() ? kept_.back() : run_.back();
+  if (last.x == p.x && last.z == p.z) return;
+  bool straight = run_.size() < kMaxRun;
+  for (std::size_t k = 0; straight && k < run_.size(); ++k)
+    straight = OffLine(kept_.back(), p, run_[k]) <= kTolerance;
+  if (!straight) {
+    kept_.push_back(run_.back());
+    run_.clear();
+  }
+  run_.push_back(p);
+}
+
+std::vector<Point> TracePicture::Thinned::Corners() const {
+  std::vector<Point> all = kept_;
+  if (!run_.empty()) all.push_back(run_.back());
+  return all;
+}
+
+void TracePicture::Started() {
+  frames_ = 0;
+  ball_.clear();
+  bounces_.clear();
+  ballCutAt_ = 0;
+  cameraCutAt_ = 0;
+  ballLeftAt_ = 0;
+  cameraLeftAt_ = 0;
+  camera_ = Thinned{};
+
+  ballNow_ = TopView(BallCentre());
+  ball_.push_back(ballNow_);
+  armedBefore_ = BallArmed;
+  dirBefore_ = BallDir;
+  cameraNow_ = TopView(CamPos);
+  headingNow_ = CamRot.y;
+  camera_.Add(cameraNow_);
+}
+
+void TracePicture::AddBallCorner(Point p, std::uint64_t frame) {
+  if (ballCutAt_ != 0) return;
+  if (ball_.size() >= kMaxCorners) {
+    ballCutAt_ = frame;
+    return;
+  }
+  ball_.push_back(p);
+  bounces_.push_back({p, frame});
+}
+
+void TracePicture::FrameDone(std::uint64_t frame) {
+  frames_ = frame;
+  const bool contact = !BallArmed;
+  if (contact && (armedBefore_ || !SameBits(BallDir, dirBefore_)))
+    AddBallCorner(ballNow_, frame);  // where this frame's pass found it
+  armedBefore_ = BallArmed;
+  dirBefore_ = BallDir;
+  ballNow_ = TopView(BallCentre());
+  cameraNow_ = TopView(CamPos);
+  headingNow_ = CamRot.y;
+
+  const Box view = View();
+  if (ballLeftAt_ == 0 && !view.Holds(ballNow_)) ballLeftAt_ = frame;
+  if (cameraLeftAt_ == 0 && !view.Holds(cameraNow_)) cameraLeftAt_ = frame;
+  if (cameraCutAt_ != 0) return;
+  if (camera_.Size() >= kMaxCorners) {
+    cameraCutAt_ = frame;
+    return;
+  }
+  camera_.Add(cameraNow_);
+}
+
+std::string TracePicture::Svg() const {
+  std::vector<Point> ballPath = ball_;
+  if (ballCutAt_ == 0) ballPath.push_back(ballNow_);
+  const std::vector<Point> cameraPath = camera_.Corners();
+
+  const Box box = View();
+  const double scale = kScale;
+  const double mapW = (box.maxX - box.minX) * scale, mapH = (box.maxZ - box.minZ) * scale;
+  constexpr double kLegendRoom = 14 * 22 + 16;  // the most entries the legend has
+  const double width = kMargin + mapW + kMargin + kLegend;
+  const double height = kTitle + kMargin + std::max(mapH, kLegendRoom) + kMargin;
+  Writer s(box, scale, kMargin, kTitle + kMargin);
+
+  s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+    << "\" viewBox=\"0 0 " << width << " " << height
+    << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+    << "<title>Quelvarn trace, frames 1 to " << frames_ << "</title>\n"
+    << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
+    << "<text x=\"" << kMargin << "\" y=\"22\" font-size=\"15\" font-weight=\"bold\">"
+    << "Quelvarn trace: the room from above, frames 1 to " << frames_ << "</text>\n";
+
+  // Grid and scale in world units.
+  s << "<g stroke=\"#e2e2e2\" stroke-width=\"1\">\n";
+  for (double x = std::ceil(box.minX / kGridStep) * kGridStep; x <= box.maxX; x += kGridStep)
+    s << "<line x1=\"" << s.X(x) << "\" y1=\"" << s.Y(box.minZ) << "\" x2=\"" << s.X(x)
+      << "\" y2=\"" << s.Y(box.maxZ) << "\"/>\n";
+  for (double z = std::ceil(box.minZ / kGridStep) * kGridStep; z <= box.maxZ; z += kGridStep)
+    s << "<line x1=\"" << s.X(box.minX) << "\" y1=\"" << s.Y(z) << "\" x2=\"" << s.X(box.maxX)
+      << "\" y2=\"" << s.Y(z) << "\"/>\n";
+  s << "</g>\n<g fill=\"#777777\" font-size=\"10\">\n";
+  const double labelEvery = kGridStep * std::max(1.0, std::ceil(36 / scale / kGridStep));
+  for (double x = std::ceil(box.minX / labelEvery) * labelEvery; x <= box.maxX; x += labelEvery)
+    s << "<text x=\"" << s.X(x) << "\" y=\"" << s.Y(box.minZ) - 4
+      << "\" text-anchor=\"middle\">" << std::to_string(int(x)) << "</text>\n";
+  for (double z = std::ceil(box.minZ / labelEvery) * labelEvery; z <= box.maxZ; z += labelEvery)
+    s << "<text x=\"" << s.X(box.minX) - 4 << "\" y=\"" << s.Y(z) + 3
+      << "\" text-anchor=\"end\">" << std::to_string(int(z)) << "</text>\n";
+  s << "<text x=\"" << s.X(box.maxX) << "\" y=\"" << s.Y(box.minZ) - 16
+    << "\" text-anchor=\"end\">x \u2192</text>\n"
+    << "<text x=\"" << s.X(box.minX) - 4 << "\" y=\"" << s.Y(box.maxZ) + 16
+    << "\" text-anchor=\"end\">z \u2193</text>\n</g>\n";
+
+  // Floor and ceiling (the horizontal triangles), then the walls and pillar.
+  s << "<g fill=\"" << kFloorColour << "\" stroke=\"" << kFloorColour << "\" stroke-width=\"1\">\n";
+  for (int i = 1; i <= WallCount; ++i) {
+    if (WallNormal[i].y == 0) continue;
+    s << "<polygon points=\"";
+    s.Points({TopView(WallA[i]), TopView(WallB[i]), TopView(WallC[i])});
+    s << "\"/>\n";
+  }
+  s << "</g>\n<polygon fill=\"" << kPillarColour << "\" fill-opacity=\"0.35\" points=\"";
+  s.Points(PillarOutline());
+  s << "\"/>\n<g stroke-width=\"4\" stroke-linecap=\"round\">\n";
+  for (int i = 1; i <= WallCount; ++i) {
+    if (WallNormal[i].y != 0) continue;
+    Point a, b;
+    WallLine(i, a, b);
+    s << "<line stroke=\"" << (i <= 12 ? kWallColour : kPillarColour) << "\" x1=\"" << s.X(a.x)
+      << "\" y1=\"" << s.Y(a.z) << "\" x2=\"" << s.X(b.x) << "\" y2=\"" << s.Y(b.z) << "\"/>\n";
+  }
+  s << "</g>\n";
+
+  s << "<clipPath id=\"map\"><rect x=\"" << s.X(box.minX) << "\" y=\"" << s.Y(box.minZ)
+    << "\" width=\"" << mapW << "\" height=\"" << mapH << "\"/></clipPath>\n"
+    << "<rect fill=\"none\" stroke=\"#bbbbbb\" x=\"" << s.X(box.minX) << "\" y=\"" << s.Y(box.minZ)
+    << "\" width=\"" << mapW << "\" height=\"" << mapH << "\"/>\n"
+    << "<g clip-path=\"url(#map)\">\n";
+
+  // The ball's path, under the camera's, which has far fewer lines.
+  s << "<polyline fill=\"none\" stroke=\"" << kBallColour
+    << "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" points=\"";
+  s.Points(ballPath);
+  s << "\"/>\n";
+
+  // The camera's path, its start and its end with the heading it looks along.
+  s << "<polyline fill=\"none\" stroke=\"" << kCameraColour
+    << "\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"";
+  s.Points(cameraPath);
+  s << "\"/>\n";
+  if (!cameraPath.empty()) {
+    const Point c0 = cameraPath.front();
+    s << "<rect fill=\"none\" stroke=\"" << kCameraColour << "\" stroke-width=\"2\" x=\""
+      << s.X(c0.x) - 5 << "\" y=\"" << s.Y(c0.z) - 5 << "\" width=\"10\" height=\"10\"/>\n";
+  }
+  if (Finite(cameraNow_.x) && Finite(cameraNow_.z) && Finite(headingNow_)) {
+    // A heading h looks along (-sin h, -cos h) in x and z.
+    const double rad = double(headingNow_) * 3.14159265358979323846 / 180;
+    const double tipX = s.X(cameraNow_.x) - std::sin(rad) * 24, tipY = s.Y(cameraNow_.z) - std::cos(rad) * 24;
+    s << "<line stroke=\"" << kCameraColour << "\" stroke-width=\"2\" x1=\"" << s.X(cameraNow_.x)
+      << "\" y1=\"" << s.Y(cameraNow_.z) << "\" x2=\"" << tipX << "\" y2=\"" << tipY << "\"/>\n"
+      << "<rect fill=\"" << kCameraColour << "\" x=\"" << s.X(cameraNow_.x) - 5 << "\" y=\""
+      << s.Y(cameraNow_.z) - 5 << "\" width=\"10\" height=\"10\"/>\n";
+  }
+
+  // The ball's bounces and its two ends, on top of both paths.
+  s << "<g fill=\"" << kBounceColour << "\">\n";
+  for (const Bounce& b : bounces_) {
+    if (!Finite(b.at.x) || !Finite(b.at.z)) continue;
+    s << "<circle cx=\"" << s.X(b.at.x) << "\" cy=\"" << s.Y(b.at.z) << "\" r=\"3.5\"><title>bounce, frame "
+      << b.frame << "</title></circle>\n";
+  }
+  s << "</g>\n";
+  if (!ball_.empty() && Finite(ball_.front().x) && Finite(ball_.front().z))
+    s << "<circle fill=\"#ffffff\" stroke=\"" << kBallColour << "\" stroke-width=\"2\" cx=\""
+      << s.X(ball_.front().x) << "\" cy=\"" << s.Y(ball_.front().z) << "\" r=\"6\"/>\n";
+  if (Finite(ballNow_.x) && Finite(ballNow_.z))
+    s << "<circle fill=\"" << kBallColour << "\" cx=\"" << s.X(ballNow_.x) << "\" cy=\""
+      << s.Y(ballNow_.z) << "\" r=\"6\"/>\n";
+
+  s << "</g>\n";
+
+  // Legend: a swatch and a label a line.
+  struct Entry {
+    enum { Line, Dot, Square, Text } kind;
+    std::string style;
+    std::string label;
+  };
+  const std::string ball(kBallColour), camera(kCameraColour);
+  std::vector<Entry> entries = {
+      {Entry::Line, "stroke=\"" + std::string(kWallColour) + "\" stroke-width=\"4\"", "wall"},
+      {Entry::Line, "stroke=\"" + std::string(kPillarColour) + "\" stroke-width=\"4\"", "pillar"},
+      {Entry::Square, "fill=\"" + std::string(kFloorColour) + "\"", "floor and ceiling"},
+      {Entry::Line, "stroke=\"" + ball + "\" stroke-width=\"1.5\"", "ball's path"},
+      {Entry::Dot, "fill=\"#ffffff\" stroke=\"" + ball + "\" stroke-width=\"2\"", "ball at the start"},
+      {Entry::Dot, "fill=\"" + ball + "\"", "ball at the end"},
+      {Entry::Dot, "fill=\"" + std::string(kBounceColour) + "\"",
+       "bounce (" + std::to_string(bounces_.size()) + ")"},
+      {Entry::Line, "stroke=\"" + camera + "\" stroke-width=\"2\"", "camera's path"},
+      {Entry::Square, "fill=\"none\" stroke=\"" + camera + "\" stroke-width=\"2\"", "camera at the start"},
+      {Entry::Square, "fill=\"" + camera + "\"", "camera at the end, heading"},
+  };
+  if (ballLeftAt_ != 0)
+    entries.push_back({Entry::Text, "", "ball leaves the picture at frame " + std::to_string(ballLeftAt_)});
+  if (cameraLeftAt_ != 0)
+    entries.push_back({Entry::Text, "", "camera leaves the picture at frame " + std::to_string(cameraLeftAt_)});
+  if (ballCutAt_ != 0)
+    entries.push_back({Entry::Text, "", "ball's path drawn to frame " + std::to_string(ballCutAt_)});
+  if (cameraCutAt_ != 0)
+    entries.push_back({Entry::Text, "", "camera's path drawn to frame " + std::to_string(cameraCutAt_)});
+
+  constexpr double kLine = 22;
+  const double lx = kMargin + mapW + kMargin, ly = kTitle + kMargin;
+  s << "<g>\n<rect x=\"" << lx << "\" y=\"" << ly << "\" width=\"" << kLegend - 16 << "\" height=\""
+    << double(entries.size()) * kLine + 16 << "\" fill=\"#fafafa\" stroke=\"#cccccc\"/>\n";
+  double y = ly + 19;
+  for (const Entry& e : entries) {
+    switch (e.kind) {
+      case Entry::Line:
+        s << "<line " << e.style << " x1=\"" << lx + 10 << "\" y1=\"" << y << "\" x2=\"" << lx + 36
+          << "\" y2=\"" << y << "\"/>";
+        break;
+      case Entry::Dot:
+        s << "<circle " << e.style << " cx=\"" << lx + 23 << "\" cy=\"" << y << "\" r=\"5\"/>";
+        break;
+      case Entry::Square:
+        s << "<rect " << e.style << " x=\"" << lx + 18 << "\" y=\"" << y - 5
+          << "\" width=\"10\" height=\"10\"/>";
+        break;
+      case Entry::Text: break;
+    }
+    s << "<text x=\"" << (e.kind == Entry::Text ? lx + 10 : lx + 46) << "\" y=\"" << y + 4 << "\">"
+      << e.label << "</text>\n";
+    y += kLine;
+  }
+  s << "</g>\n</svg>\n";
+  return s.text;
+}
+
+}  // namespace QuelvarnTrace

@@ -1,0 +1,81 @@
+// TracePicture: the --svg picture of a trace run, the room seen from above
+// (x to the right, z downwards, as a viewer looking down the y axis sees
+// it), with the ball's path, its bounces, the camera's path and a legend.
+//
+// It watches the run from outside, after every frame, and reads only the
+// scene state. A frame's pass bounced the ball when the pass found a contact
+// (the ball is disarmed after it) and either the ball was armed before the
+// frame or BallDir changed in it: an armed ball always bounces off the first
+// triangle it touches, and only a bounce writes BallDir. The one bounce this
+// cannot see is one that leaves BallDir bit for bit as it was (a ball already
+// moving straight away from the surface), which changes nothing.
+//
+// The ball flies straight between bounces, so its path is drawn exactly from
+// its start, the place of each bounce (where the pass found the contact) and
+// its end. The camera's path is thinned to the corners that matter at the
+// picture's scale. The picture shows the room and a margin around it; the
+// legend says when a path leaves it, and where a path was cut after a fixed
+// number of points.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ZentorMath/ZentorMath.h"
+#include "tools/trace/Trace.h"
+
+namespace QuelvarnTrace {
+
+class TracePicture : public FrameObserver {
+ public:
+  struct Point {
+    float x = 0, z = 0;
+  };
+
+  void Started() override;
+  void FrameDone(std::uint64_t frame) override;
+
+  // The whole SVG document.
+  std::string Svg() const;
+
+  std::size_t BounceCount() const { return bounces_.size(); }
+
+ private:
+  struct Bounce {
+    Point at;
+    std::uint64_t frame;
+  };
+
+  // Keeps a path's corners: a point is dropped while the straight line from
+  // the last kept corner passes every dropped point within a tolerance.
+  class Thinned {
+   public:
+    void Add(Point p);
+    std::vector<Point> Corners() const;  // with the pending end point
+    std::size_t Size() const { return kept_.size(); }
+
+   private:
+    std::vector<Point> kept_;
+    std::vector<Point> run_;  // points since the last kept corner
+  };
+
+  void AddBallCorner(Point p, std::uint64_t frame);
+
+  std::uint64_t frames_ = 0;
+  std::vector<Point> ball_;  // start and bounce places
+  std::vector<Bounce> bounces_;
+  Point ballNow_{};
+  std::uint64_t ballCutAt_ = 0;   // 0: not cut
+  std::uint64_t ballLeftAt_ = 0;  // first frame outside the picture; 0: never
+  bool armedBefore_ = false;
+  ZentorMath::TVector dirBefore_{};
+
+  Thinned camera_;
+  Point cameraNow_{};
+  float headingNow_ = 0;
+  std::uint64_t cameraCutAt_ = 0;
+  std::uint64_t cameraLeftAt_ = 0;
+};
+
+}  // namespace QuelvarnTrace
