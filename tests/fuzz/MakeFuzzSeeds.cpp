@@ -52,15 +52,21 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   using JpegWriter::TSamples;
-  JpegWriter::TOptions progressive, low, ycck;
+  JpegWriter::TOptions progressive, low, ycck, full, restarts, arithmetic;
   progressive.Progressive = true;
   low.Quality = 30;
   ycck.Stored = JpegWriter::TStored::Ycck;
+  full.FullChroma = true;
+  restarts.RestartRows = 1;
+  arithmetic.Arithmetic = true;
   ok &= Write(jpeg / "rgb.jpg", JpegWriter::Encode(16, 16, TSamples::Rgb, Image(16, 16, 3)));
   ok &= Write(jpeg / "odd-size.jpg", JpegWriter::Encode(13, 7, TSamples::Rgb, Image(13, 7, 3), low));
   ok &= Write(jpeg / "progressive.jpg", JpegWriter::Encode(24, 16, TSamples::Rgb, Image(24, 16, 3), progressive));
   ok &= Write(jpeg / "grey.jpg", JpegWriter::Encode(16, 8, TSamples::Grey, Image(16, 8, 1)));
   ok &= Write(jpeg / "grey-progressive.jpg", JpegWriter::Encode(8, 16, TSamples::Grey, Image(8, 16, 1), progressive));
+  ok &= Write(jpeg / "full-chroma.jpg", JpegWriter::Encode(16, 16, TSamples::Rgb, Image(16, 16, 3), full));
+  ok &= Write(jpeg / "restarts.jpg", JpegWriter::Encode(16, 40, TSamples::Rgb, Image(16, 40, 3), restarts));
+  ok &= Write(jpeg / "arithmetic.jpg", JpegWriter::Encode(16, 16, TSamples::Rgb, Image(16, 16, 3), arithmetic));
   ok &= Write(jpeg / "cmyk.jpg", JpegWriter::Encode(16, 16, TSamples::Cmyk, Image(16, 16, 4)));
   ok &= Write(jpeg / "ycck.jpg", JpegWriter::Encode(16, 16, TSamples::Cmyk, Image(16, 16, 4), ycck));
 

@@ -29,6 +29,11 @@ std::vector<std::uint8_t> Encode(int width, int height, TSamples samples,
     jpeg_set_colorspace(&info, options.Stored == TStored::Ycck ? JCS_YCCK : JCS_CMYK);
   jpeg_set_quality(&info, options.Quality, TRUE);
   if (options.Progressive) jpeg_simple_progression(&info);
+  if (options.FullChroma)
+    for (int c = 0; c < info.num_components; ++c)
+      info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  info.restart_in_rows = options.RestartRows;
+  info.arith_code = options.Arithmetic;
 
   jpeg_start_compress(&info, TRUE);
   const std::size_t stride = std::size_t(width) * std::size_t(info.input_components);

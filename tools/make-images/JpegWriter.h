@@ -24,6 +24,9 @@ struct TOptions {
   int Quality = 90;
   bool Progressive = false;
   TStored Stored = TStored::Same;
+  bool FullChroma = false;  // colour at full resolution instead of 4:2:0
+  int RestartRows = 0;      // a restart marker every so many MCU rows
+  bool Arithmetic = false;  // arithmetic instead of Huffman coding
 };
 
 std::vector<std::uint8_t> Encode(int width, int height, TSamples samples,
