@@ -1,0 +1,115 @@
+// The key handlers: the held-key table with and without modifiers, codes
+// outside it, the characters L and S, and a key that goes down and up
+// between two frames.
+#include <string>
+
+#include "tests/SceneFixture.h"
+
+namespace {
+
+using namespace Tavrix_f;
+using namespace Platform;
+using ZentorMath::TVector;
+
+struct HeldKey {
+  std::uint16_t code;
+  bool* flag;
+  const char* name;
+};
+void PrintTo(const HeldKey& c, std::ostream* os) { *os << c.name; }
+const HeldKey kTable[] = {
+    {VK_UP, &KeyForward, "Up"},        {VK_DOWN, &KeyBack, "Down"},
+    {VK_RIGHT, &KeyRight, "Right"},    {VK_LEFT, &KeyLeft, "Left"},
+    {VK_HOME, &KeyHome, "Home"},       {VK_END, &KeyEnd, "End"},
+    {VK_PRIOR, &KeyPageUp, "PageUp"},  {VK_NEXT, &KeyPageDown, "PageDown"},
+    {VK_SPACE, &KeySpace, "Space"},
+};
+const TShiftState kShifts[] = {0, ssShift, ssCtrl, ssShift | ssCtrl};
+
+int FlagsSet() {
+  int n = 0;
+  for (const HeldKey& k : kTable) n += *k.flag ? 1 : 0;
+  return n;
+}
+
+class KeyTable : public SceneFixture, public ::testing::WithParamInterface<HeldKey> {};
+
+TEST_P(KeyTable, DownSetsOnlyItsFlagAndUpClearsItWhateverTheModifiers) {
+  const HeldKey& k = GetParam();
+  for (TShiftState shift : kShifts) {
+    std::uint16_t key = k.code;
+    FormKeyDown(nullptr, key, shift);
+    EXPECT_EQ(key, k.code) << "the handler leaves the key as it was";
+    EXPECT_TRUE(*k.flag) << "shift " << shift;
+    EXPECT_EQ(FlagsSet(), 1) << "shift " << shift;
+    FormKeyDown(nullptr, key, shift);  // an auto-repeat changes nothing
+    EXPECT_TRUE(*k.flag);
+    FormKeyUp(nullptr, key, shift);
+    EXPECT_EQ(key, k.code);
+    EXPECT_EQ(FlagsSet(), 0) << "shift " << shift;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, KeyTable, ::testing::ValuesIn(kTable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Keys : public SceneFixture {};
+
+TEST_F(Keys, CodesOutsideTheTableSetNoFlag) {
+  // Near the table's codes, letters, and the ends of the range.
+  for (std::uint16_t code : {0, 31, 41, 45, 46, 65, 76, 83, 112, 0xFFFF})
+    for (TShiftState shift : kShifts) {
+      KeyDown(code, shift);
+      EXPECT_EQ(FlagsSet(), 0) << "code " << code;
+    }
+  KeyDown(VK_UP);
+  for (std::uint16_t code : {0, 41, 65, 0xFFFF}) KeyUp(code);
+  EXPECT_TRUE(KeyForward) << "only Up's own key-up clears it";
+}
+
+struct CharCase {
+  const char* name;
+  std::string typed;
+  bool lines;  // the mode after the whole text
+};
+void PrintTo(const CharCase& c, std::ostream* os) { *os << c.name; }
+
+class Characters : public SceneFixture, public ::testing::WithParamInterface<CharCase> {};
+
+TEST_P(Characters, LSwitchesToLinesSBackToTheSphereOthersDoNothing) {
+  const CharCase& c = GetParam();
+  for (char ch : c.typed) {
+    char key = ch;
+    FormKeyPress(nullptr, key);
+    EXPECT_EQ(key, ch);
+  }
+  EXPECT_EQ(LinesMode, c.lines);
+  EXPECT_EQ(SphereMode, !c.lines);
+  EXPECT_EQ(FlagsSet(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, Characters,
+    ::testing::Values(CharCase{"CapitalL", "L", true}, CharCase{"SmallL", "l", true},
+                      CharCase{"LTwice", "LL", true}, CharCase{"LThenCapitalS", "LS", false},
+                      CharCase{"LThenSmallS", "ls", false}, CharCase{"SAlone", "S", false},
+                      CharCase{"OtherCharacters", std::string(" \r\x1b" "xMk0\x7f\x80", 9), false},
+                      CharCase{"OthersLeaveLinesMode", "Lx \rM", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BetweenFrames : public SceneFixture, public ::testing::WithParamInterface<HeldKey> {};
+
+TEST_P(BetweenFrames, AKeyPressedAndReleasedBeforeTheFrameMovesNothing) {
+  const HeldKey& k = GetParam();
+  const TVector pos = CamPos, rot = CamRot;
+  KeyDown(k.code);
+  KeyUp(k.code);
+  ComposeFrame();
+  EXPECT_TRUE(SameBits(CamPos, pos));
+  EXPECT_TRUE(SameBits(CamRot, rot));
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, BetweenFrames, ::testing::ValuesIn(kTable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

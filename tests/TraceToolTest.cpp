@@ -1,0 +1,319 @@
+// quelvarn-trace as a process: its rows against the scene run here frame by
+// frame, --every, key files, --svg, and every kind of bad input (exit code
+// 2, one message naming the file and line, nothing on stdout).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/SceneFixture.h"
+#include "tools/trace/KeyScript.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace Tavrix_f;
+
+struct Outcome {
+  int exitCode = -1;  // -1 when the tool did not exit normally
+  std::string out, err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+  return fields;
+}
+
+class TraceTool : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    std::string pattern = ::testing::TempDir() + "quelvarn-trace-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+  }
+  void TearDown() override {
+    for (const char* name : {"out", "err", "keys.txt", "run.svg"}) unlink(Path(name).c_str());
+    rmdir((dir_ + "sub").c_str());
+    rmdir(dir_.c_str());
+    SceneFixture::TearDown();
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + name; }
+
+  // Runs the tool with stdout and stderr in files, stdin empty.
+  Outcome Trace(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {QUELVARN_TRACE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    const std::string out = Path("out"), err = Path("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome run;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << cargv[0];
+      return run;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+  }
+
+  // The row must hold the scene's values as they are now, after `frame`.
+  static void ExpectRowIsTheScene(const std::string& row, std::uint64_t frame) {
+    const std::vector<std::string> f = Fields(row);
+    ASSERT_EQ(f.size(), 16u) << row;
+    EXPECT_EQ(f[0], std::to_string(frame));
+    const TVector centre = BallCentre();
+    const float floats[] = {centre.x,  centre.y,  centre.z,  BallDir.x, BallDir.y,
+                            BallDir.z, BallSpeed, CamPos.x,  CamPos.y,  CamPos.z,
+                            CamRot.x,  CamRot.y};
+    const int columns[] = {1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15};
+    for (int j = 0; j < 12; ++j) {
+      const std::string& text = f[columns[j]];
+      float value = 0;
+      const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+      ASSERT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << text;
+      EXPECT_EQ(Bits(value), Bits(floats[j])) << "frame " << frame << " column " << columns[j];
+    }
+    EXPECT_EQ(f[8], BallArmed ? "1" : "0") << "frame " << frame;
+    EXPECT_EQ(f[10], LinesMode ? "1" : "0") << "frame " << frame;
+  }
+
+  static void Deliver(const QuelvarnTrace::KeyEvent& e) {
+    std::uint16_t key = e.Key;
+    char c = e.Char;
+    if (e.Action == QuelvarnTrace::KeyAction::Down) FormKeyDown(nullptr, key, 0);
+    if (e.Action == QuelvarnTrace::KeyAction::Up) FormKeyUp(nullptr, key, 0);
+    if (e.Action == QuelvarnTrace::KeyAction::Char) FormKeyPress(nullptr, c);
+  }
+
+  std::string dir_;
+};
+
+const char kHeader[] =
+    "frame,ball_x,ball_y,ball_z,dir_x,dir_y,dir_z,speed,armed,contact,lines,"
+    "cam_x,cam_y,cam_z,pitch,heading";
+
+TEST_F(TraceTool, RowsAreTheSceneAfterEachFrameAndContactIsThePassFindingOne) {
+  const Outcome run = Trace({"--frames", "300"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 301u);
+  EXPECT_EQ(lines[0], kHeader);
+  for (std::uint64_t frame = 1; frame <= 300; ++frame) {
+    // Drawn red exactly when some segment crosses some triangle as the pass
+    // begins (the camera's tests do not move the ball).
+    const bool crossing = !Crossings().empty();
+    ComposeFrame();
+    ExpectRowIsTheScene(lines[frame], frame);
+    EXPECT_EQ(Fields(lines[frame])[9], crossing ? "1" : "0") << "frame " << frame;
+  }
+  EXPECT_EQ(lines[1], "1,0.027500002,0.027500002,10.0275,0.55,0.55,0.55,0.05,1,0,0,6,0,12,0,180");
+  EXPECT_EQ(lines[147],
+            "147,4.051718,3.9849482,14.051745,0.6120564,-0.5007734,0.6120564,0.06,0,1,0,6,0,12,0,180");
+  EXPECT_EQ(lines[148],
+            "148,4.082321,3.9599094,14.082348,0.6120564,-0.5007734,0.6120564,0.05,1,0,0,6,0,12,0,180");
+}
+
+TEST_F(TraceTool, EveryPrintsOnlyEveryKthFrame) {
+  const std::vector<std::string> all = Lines(Trace({"--frames", "1000"}).out);
+  ASSERT_EQ(all.size(), 1001u);
+  const Outcome run = Trace({"--frames", "1000", "--every", "250"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{kHeader, all[250], all[500], all[750], all[1000]}));
+
+  const Outcome none = Trace({"--every=2000", "--frames=1000"});
+  ASSERT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(none.out, std::string(kHeader) + "\n");
+}
+
+TEST_F(TraceTool, KeyEventsReachTheHandlersBeforeTheirFrameInFileOrder) {
+  const std::string keys =
+      "# walk, turn, side-step, switch the ball's mode\n"
+      "1 down Up\n"
+      "3 char L\n"
+      "\n"
+      "5 up Up\n"
+      "5 down Left\n"
+      "6 down Space\r\n"
+      "8\tup  Left\n"
+      "8 up Space\n"
+      "9 char s\n"
+      "10 down Home\n"
+      "10 up Home\n"
+      "12 down PageUp\n"
+      "99 down Down\n";  // after the last frame: never delivered
+  WriteAll(Path("keys.txt"), keys);
+  const Outcome run = Trace({"--frames", "15", "--keys", Path("keys.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 16u);
+
+  const QuelvarnTrace::KeyScript script = QuelvarnTrace::ParseKeyScript(keys);
+  ASSERT_TRUE(script.Ok()) << script.Error;
+  auto next = script.Events.begin();
+  for (std::uint64_t frame = 1; frame <= 15; ++frame) {
+    for (; next != script.Events.end() && next->Frame == frame; ++next) Deliver(*next);
+    ComposeFrame();
+    ExpectRowIsTheScene(lines[frame], frame);
+  }
+  EXPECT_EQ(Fields(lines[1])[13], "12.2");  // walked one step
+  EXPECT_EQ(Fields(lines[3])[10], "1");     // lines mode from frame 3
+  EXPECT_EQ(Fields(lines[9])[10], "0");     // sphere again from frame 9
+  EXPECT_EQ(Fields(lines[10])[14], "0");    // Home down and up before frame 10
+  EXPECT_EQ(Fields(lines[12])[12], "0.2");  // rising from frame 12
+}
+
+TEST_F(TraceTool, HelpGoesToStdout) {
+  const Outcome run = Trace({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind("Usage: quelvarn-trace", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("--keys FILE"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TraceTool, SvgMarksEveryBounceAndLeavesTheRowsAsTheyAre) {
+  const Outcome plain = Trace({"--frames", "1000"});
+  const Outcome run = Trace({"--frames", "1000", "--svg", Path("run.svg")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, plain.out);
+  const std::string svg = ReadAll(Path("run.svg"));
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+  ASSERT_GE(svg.size(), 7u);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+
+  // Without keys, every bounce of the first 1000 frames turns BallDir.
+  std::set<std::uint64_t> turned;
+  for (std::uint64_t frame = 1; frame <= 1000; ++frame) {
+    const TVector before = BallDir;
+    ComposeFrame();
+    if (!SameBits(BallDir, before)) turned.insert(frame);
+  }
+  ASSERT_FALSE(turned.empty());
+  std::set<std::uint64_t> marked;
+  const std::string tag = "<title>bounce, frame ";
+  for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1))
+    marked.insert(std::strtoull(svg.c_str() + at + tag.size(), nullptr, 10));
+  EXPECT_EQ(marked, turned);
+  EXPECT_NE(svg.find("bounce (" + std::to_string(turned.size()) + ")"), std::string::npos);
+}
+
+// Bad input: exit code 2, stdout empty, one line on stderr that says what.
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;  // "KEYS" stands for the key file's path
+  const char* keys;               // the key file's text, or null for none
+  const char* message;            // part of the message; "KEYS" as above
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public TraceTool, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadInput, IsRefusedWithExitCode2AndOneMessageBeforeAnyOutput) {
+  const BadCase& c = GetParam();
+  if (c.keys) WriteAll(Path("keys.txt"), c.keys);
+  mkdir(Path("sub").c_str(), 0755);
+  auto expand = [this](std::string s) {
+    for (std::size_t at; (at = s.find("KEYS")) != std::string::npos;) s.replace(at, 4, Path("keys.txt"));
+    for (std::size_t at; (at = s.find("DIR/")) != std::string::npos;) s.replace(at, 4, dir_);
+    return s;
+  };
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(expand(a));
+
+  const Outcome run = Trace(args);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(expand(c.message)), std::string::npos) << run.err;
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+}
+
+const std::vector<std::string> kKeys = {"--keys", "KEYS"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Trace, BadInput,
+    ::testing::Values(
+        BadCase{"MalformedLine", kKeys, "1 down Up\n\n# x\n2 press\n", "KEYS:4: malformed"},
+        BadCase{"ExtraField", kKeys, "1 down Up now\n", "KEYS:1: malformed"},
+        BadCase{"MissingKey", kKeys, "1 down\n", "KEYS:1: malformed"},
+        BadCase{"UnknownEvent", kKeys, "1 press Up\n", "KEYS:1: unknown event 'press'"},
+        BadCase{"UnknownKey", kKeys, "1 down Up\n2 down Escape\n", "KEYS:2: unknown key 'Escape'"},
+        BadCase{"KeyNameInOtherCase", kKeys, "1 down up\n", "KEYS:1: unknown key 'up'"},
+        BadCase{"TwoCharacters", kKeys, "1 char LS\n", "KEYS:1: 'char' takes one character"},
+        BadCase{"FrameZero", kKeys, "0 down Up\n", "KEYS:1: frame '0' is not a positive integer"},
+        BadCase{"NegativeFrame", kKeys, "-3 down Up\n", "KEYS:1: frame '-3' is not a positive"},
+        BadCase{"FrameWithSign", kKeys, "+3 down Up\n", "KEYS:1: frame '+3' is not a positive"},
+        BadCase{"FractionalFrame", kKeys, "1.5 down Up\n", "KEYS:1: frame '1.5' is not a positive"},
+        BadCase{"HugeFrame", kKeys, "99999999999999999999 down Up\n", "KEYS:1: frame '9999"},
+        BadCase{"FrameGoesBackwards", kKeys, "5 down Up\n5 up Up\n4 down Up\n",
+                "KEYS:3: frame 4 goes backwards (line 2 is at frame 5)"},
+        BadCase{"MissingKeyFile", {"--keys", "DIR/none.txt"}, nullptr,
+                "cannot read key file 'DIR/none.txt'"},
+        BadCase{"UnreadableKeyFile", {"--keys", "DIR/sub"}, nullptr, "cannot read key file 'DIR/sub'"},
+        BadCase{"KeysWithoutValue", {"--keys"}, nullptr, "--keys needs a value"},
+        BadCase{"UnknownOption", {"--frame", "10"}, nullptr, "unknown option '--frame'"},
+        BadCase{"ShortOption", {"-n", "10"}, nullptr, "unknown option '-n'"},
+        BadCase{"StrayArgument", {"--frames", "10", "20"}, nullptr, "unexpected argument '20'"},
+        BadCase{"FramesZero", {"--frames", "0"}, nullptr, "--frames: '0' is not a positive integer"},
+        BadCase{"FramesNegative", {"--frames", "-5"}, nullptr, "--frames: '-5' is not a positive"},
+        BadCase{"FramesNotANumber", {"--frames", "ten"}, nullptr, "--frames: 'ten' is not a positive"},
+        BadCase{"FramesInExponentForm", {"--frames=1e3"}, nullptr, "--frames: '1e3' is not a positive"},
+        BadCase{"FramesEmpty", {"--frames="}, nullptr, "--frames: '' is not a positive"},
+        BadCase{"FramesWithoutValue", {"--frames"}, nullptr, "--frames needs a value"},
+        BadCase{"EveryZero", {"--every", "0"}, nullptr, "--every: '0' is not a positive integer"},
+        BadCase{"EveryNotANumber", {"--every", "2x"}, nullptr, "--every: '2x' is not a positive"},
+        BadCase{"SvgInAMissingDirectory", {"--svg", "DIR/none/run.svg"}, nullptr,
+                "cannot write SVG file 'DIR/none/run.svg'"},
+        BadCase{"BadKeysBeforeGoodOptions", {"--keys", "KEYS", "--frames", "5"}, "1 down Nope\n",
+                "KEYS:1: unknown key 'Nope'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
