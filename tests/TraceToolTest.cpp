@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/SceneFixture.h"
@@ -71,13 +72,23 @@ class TraceTool : public SceneFixture {
 
   std::string Path(const std::string& name) const { return dir_ + name; }
 
-  // Runs the tool with stdout and stderr in files, stdin empty.
+  // Runs the tool with stdout and stderr in files, stdin empty, and a
+  // display that does not exist: the tool must never need one.
   Outcome Trace(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {QUELVARN_TRACE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (std::string& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
+
+    std::vector<std::string> env = {"DISPLAY=:no-such-display", "WAYLAND_DISPLAY=no-such-display"};
+    for (char** e = environ; *e; ++e) {
+      const std::string_view var = *e;
+      if (!var.starts_with("DISPLAY=") && !var.starts_with("WAYLAND_DISPLAY=")) env.emplace_back(var);
+    }
+    std::vector<char*> cenv;
+    for (std::string& e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
 
     const std::string out = Path("out"), err = Path("err");
     posix_spawn_file_actions_t actions;
@@ -86,7 +97,7 @@ class TraceTool : public SceneFixture {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     Outcome run;
     if (spawned != 0) {

@@ -61,7 +61,6 @@ struct Box {
     minZ = std::min(minZ, double(p.z));
     maxZ = std::max(maxZ, double(p.z));
   }
-  bool Holds(Point p) const { return p.x >= minX && p.x <= maxX && p.z >= minZ && p.z <= maxZ; }
 };
 
 // What the picture shows: the room and a margin around it. Paths that
@@ -196,6 +195,9 @@ void TracePicture::Started() {
   cameraLeftAt_ = 0;
   camera_ = Thinned{};
 
+  const Box view = View();
+  viewMin_ = {float(view.minX), float(view.minZ)};
+  viewMax_ = {float(view.maxX), float(view.maxZ)};
   ballNow_ = TopView(BallCentre());
   ball_.push_back(ballNow_);
   armedBefore_ = BallArmed;
@@ -203,6 +205,10 @@ void TracePicture::Started() {
   cameraNow_ = TopView(CamPos);
   headingNow_ = CamRot.y;
   camera_.Add(cameraNow_);
+}
+
+bool TracePicture::InView(Point p) const {
+  return p.x >= viewMin_.x && p.x <= viewMax_.x && p.z >= viewMin_.z && p.z <= viewMax_.z;
 }
 
 void TracePicture::AddBallCorner(Point p, std::uint64_t frame) {
@@ -226,9 +232,8 @@ void TracePicture::FrameDone(std::uint64_t frame) {
   cameraNow_ = TopView(CamPos);
   headingNow_ = CamRot.y;
 
-  const Box view = View();
-  if (ballLeftAt_ == 0 && !view.Holds(ballNow_)) ballLeftAt_ = frame;
-  if (cameraLeftAt_ == 0 && !view.Holds(cameraNow_)) cameraLeftAt_ = frame;
+  if (ballLeftAt_ == 0 && !InView(ballNow_)) ballLeftAt_ = frame;
+  if (cameraLeftAt_ == 0 && !InView(cameraNow_)) cameraLeftAt_ = frame;
   if (cameraCutAt_ != 0) return;
   if (camera_.Size() >= kMaxCorners) {
     cameraCutAt_ = frame;
@@ -243,12 +248,11 @@ std::string TracePicture::Svg() const {
   const std::vector<Point> cameraPath = camera_.Corners();
 
   const Box box = View();
-  const double scale = kScale;
-  const double mapW = (box.maxX - box.minX) * scale, mapH = (box.maxZ - box.minZ) * scale;
+  const double mapW = (box.maxX - box.minX) * kScale, mapH = (box.maxZ - box.minZ) * kScale;
   constexpr double kLegendRoom = 14 * 22 + 16;  // the most entries the legend has
   const double width = kMargin + mapW + kMargin + kLegend;
   const double height = kTitle + kMargin + std::max(mapH, kLegendRoom) + kMargin;
-  Writer s(box, scale, kMargin, kTitle + kMargin);
+  Writer s(box, kScale, kMargin, kTitle + kMargin);
 
   s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
@@ -268,11 +272,10 @@ std::string TracePicture::Svg() const {
     s << "<line x1=\"" << s.X(box.minX) << "\" y1=\"" << s.Y(z) << "\" x2=\"" << s.X(box.maxX)
       << "\" y2=\"" << s.Y(z) << "\"/>\n";
   s << "</g>\n<g fill=\"#777777\" font-size=\"10\">\n";
-  const double labelEvery = kGridStep * std::max(1.0, std::ceil(36 / scale / kGridStep));
-  for (double x = std::ceil(box.minX / labelEvery) * labelEvery; x <= box.maxX; x += labelEvery)
+  for (double x = std::ceil(box.minX / kGridStep) * kGridStep; x <= box.maxX; x += kGridStep)
     s << "<text x=\"" << s.X(x) << "\" y=\"" << s.Y(box.minZ) - 4
       << "\" text-anchor=\"middle\">" << std::to_string(int(x)) << "</text>\n";
-  for (double z = std::ceil(box.minZ / labelEvery) * labelEvery; z <= box.maxZ; z += labelEvery)
+  for (double z = std::ceil(box.minZ / kGridStep) * kGridStep; z <= box.maxZ; z += kGridStep)
     s << "<text x=\"" << s.X(box.minX) - 4 << "\" y=\"" << s.Y(z) + 3
       << "\" text-anchor=\"end\">" << std::to_string(int(z)) << "</text>\n";
   s << "<text x=\"" << s.X(box.maxX) << "\" y=\"" << s.Y(box.minZ) - 16

@@ -61,8 +61,10 @@ class TracePicture : public FrameObserver {
   };
 
   void AddBallCorner(Point p, std::uint64_t frame);
+  bool InView(Point p) const;
 
   std::uint64_t frames_ = 0;
+  Point viewMin_{}, viewMax_{};  // what the picture shows, in world x and z
   std::vector<Point> ball_;  // start and bounce places
   std::vector<Bounce> bounces_;
   Point ballNow_{};
