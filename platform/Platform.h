@@ -11,9 +11,13 @@
 //   resize, close) and synchronised calls are delivered on the window's
 //   thread by the message loop, one at a time, never inside each other.
 // - Key codes are the program's own (TKey), one table in the implementation
-//   maps the window system's keys to them.
+//   maps the window system's keys to them; keys outside the table are not
+//   delivered. Typed characters are delivered one ASCII character at a time.
 // - Results of the GL surface calls are not meant to be tested by callers;
 //   they never throw. Failures that end the program say why on stderr.
+// - Every end of the program (Run's end, Halt, the handler of uncaught
+//   exceptions, exit) returns the display to the user's mode: on X11 a
+//   changed mode would outlive the program.
 #pragma once
 
 #include <cstdint>
@@ -76,8 +80,10 @@ class TForm {
   TForm(const TForm&) = delete;
   TForm& operator=(const TForm&) = delete;
 
-  // Outer frame in screen pixels, as the window system reports its frame
-  // extents; with no window manager the client area takes these values.
+  // The outer frame asked for when the window is created, in screen pixels.
+  // Once shown, the frame extents the window manager reports are taken off
+  // the client area; with no window manager the client area takes these
+  // values.
   int Left = 0, Top = 0, Width = 0, Height = 0;
   std::string Caption;
 
@@ -96,11 +102,18 @@ class TForm {
 };
 
 // --- GL surface ------------------------------------------------------------
-// Gives the window a GL-capable surface matching the request as closely as
-// the display can (depth 32, then 24, then 16 bits). Returns a format number
-// above 0, or 0 when no format fits.
+// Gives the still hidden window a GL-capable surface matching the request as
+// closely as the display can (the depth asked for, then 24, then 16 bits;
+// other buffers as the display offers them). On X11 the visual is fixed when
+// a window is made, so this replaces the native window by a GL one; the form
+// and its DC stay the same. Returns a format number above 0, or 0 when no
+// format fits (the window is then left as it was).
 int ChoosePixelFormat(TDeviceContext dc, const TPixelFormatRequest& request);
+// Confirms the format ChoosePixelFormat gave the window: true when it is the
+// window's format.
 bool SetPixelFormat(TDeviceContext dc, int format, const TPixelFormatRequest& request);
+// A new context for the window, not current. When none can be made the
+// program stops with a message on stderr and exit code 1.
 TGLContext CreateContext(TDeviceContext dc);
 // Makes rc current on dc for the calling thread; (nullptr, nullptr) makes no
 // context current.
@@ -138,12 +151,13 @@ extern TApplication Application;
 // --- The frame thread's base -------------------------------------------------
 class TThread {
  public:
-  // With createSuspended the operating-system thread exists but does not run
-  // Execute until Resume. Must be created on the window's thread, which then
-  // serves its synchronised calls.
+  // The operating-system thread exists from here on but does not run Execute
+  // until Resume. Must be created on the window's thread, which then serves
+  // its synchronised calls. createSuspended must be true: a thread started
+  // here would call Execute before the derived object is constructed
+  // (std::invalid_argument otherwise).
   explicit TThread(bool createSuspended);
-  // If the thread was resumed and has not finished: sets Terminated and waits
-  // for the thread to end, serving synchronised calls while it waits.
+  // TerminateAndWait, then the thread is released.
   virtual ~TThread();
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
@@ -154,8 +168,18 @@ class TThread {
 
  protected:
   virtual void Execute() = 0;
+  // If the thread was resumed and has not finished: sets Terminated and waits
+  // for Execute to return, serving synchronised calls while it waits when
+  // called on the window's thread (so a thread blocked in Synchronize gets
+  // its call and then sees the flag). A thread never resumed ends without
+  // running Execute. Then the thread is joined; calling it again does
+  // nothing. A derived class whose Execute uses the derived object calls it
+  // first thing in its destructor: by the time ~TThread runs, the derived
+  // part is gone.
+  void TerminateAndWait();
   // Called on this thread: runs method on the window's thread and blocks
   // until it has returned there. An exception it raises is raised again here.
+  // Called on the window's thread itself, it runs the method at once.
   void Synchronize(const std::function<void()>& method);
 
  public:

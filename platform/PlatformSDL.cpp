@@ -1,47 +1,373 @@
-// Placeholder until the SDL2 layer lands.
-#include "platform/Platform.h"
+// The platform layer on SDL2: the application object and its message loop,
+// the forms and their GL surface, message boxes and the end of the program.
+// The frame thread's base is in Thread.cpp, the X11 specifics in X11.cpp.
+//
+// The message loop waits in SDL_WaitEvent. Two event types of our own go
+// through SDL's queue, so that they are reached in order with the window's
+// events: the wake-up of a synchronised call and Terminate's request.
+#include <SDL.h>
+#include <cxxabi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
+
+#include "platform/Platform.h"
+#include "platform/PlatformInternal.h"
 
 namespace Platform {
 
-struct TForm::Native {};
-struct TThread::Native {};
 TApplication Application;
 
-TForm::TForm() = default;
-TForm::~TForm() = default;
-int TForm::ClientWidth() const { return Width; }
-int TForm::ClientHeight() const { return Height; }
-void TForm::SetWindowState(TWindowState) {}
-bool TForm::Visible() const { return false; }
+struct TForm::Native {
+  SDL_Window* window = nullptr;
+  int format = 0;  // the GL format the window was made with; 0: none
+  int clientWidth = 0, clientHeight = 0;  // as last reported to OnResize
+};
 
-int ChoosePixelFormat(TDeviceContext, const TPixelFormatRequest&) { return 0; }
-bool SetPixelFormat(TDeviceContext, int, const TPixelFormatRequest&) { return false; }
-TGLContext CreateContext(TDeviceContext) { return nullptr; }
-bool MakeCurrent(TDeviceContext, TGLContext) { return false; }
-void DeleteContext(TGLContext) {}
-void SwapBuffers(TDeviceContext) {}
+namespace {
 
-void TApplication::Initialize() {}
-void TApplication::Run() {}
-void TApplication::Terminate() {}
-void TApplication::AdoptForm(TForm* form) {
-  if (!mainForm_) mainForm_ = form;
+const char* const kFormKey = "Platform::TForm";
+// The button-face grey that fills the client area until a frame is drawn.
+const int kButtonFace[3] = {240, 240, 240};
+
+std::atomic<Uint32> wakeEvent{0};
+Uint32 terminateEvent = 0;
+
+// The window system's keys that the program knows, and their codes.
+struct KeyMapping {
+  SDL_Keycode sdl;
+  TKey key;
+};
+const KeyMapping kKeyMap[] = {
+    {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_SPACE, VK_SPACE},   {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},
+    {SDLK_END, VK_END},       {SDLK_HOME, VK_HOME},       {SDLK_LEFT, VK_LEFT},
+    {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},     {SDLK_DOWN, VK_DOWN},
+};
+
+TKey MapKey(SDL_Keycode sdl) {
+  for (const KeyMapping& m : kKeyMap)
+    if (m.sdl == sdl) return m.key;
+  return VK_NONE;
 }
 
-TThread::TThread(bool) {}
-TThread::~TThread() = default;
-void TThread::Resume() {}
-void TThread::Terminate() {}
-bool TThread::Terminated() const { return true; }
-void TThread::Synchronize(const std::function<void()>& method) { method(); }
+TShiftState MapShift(Uint16 mod) {
+  TShiftState shift = 0;
+  if (mod & KMOD_SHIFT) shift |= ssShift;
+  if (mod & KMOD_ALT) shift |= ssAlt;
+  if (mod & KMOD_CTRL) shift |= ssCtrl;
+  return shift;
+}
 
-void ShowErrorBox(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
-void HandleUncaughtException(const std::exception_ptr&) { std::exit(1); }
-void Halt(int code) { std::exit(code); }
-void ChangeDisplayMode(int, int, int) {}
-void RestoreUserDisplayMode() {}
+TForm* FormOf(Uint32 windowId) {
+  SDL_Window* window = SDL_GetWindowFromID(windowId);
+  return window ? static_cast<TForm*>(SDL_GetWindowData(window, kFormKey)) : nullptr;
+}
+
+// Key events go to the form that has the keyboard; those SDL sends without
+// a window (on a loss of focus) to the main form.
+TForm* KeyboardForm(Uint32 windowId) {
+  TForm* form = FormOf(windowId);
+  return form ? form : Application.MainForm();
+}
+
+void ClientSize(const TForm& form, int& width, int& height) {
+  width = form.Width;
+  height = form.Height;
+  if (form.native->window) SDL_GetWindowSize(form.native->window, &width, &height);
+}
+
+// Gives the form a new native window, hidden, with the form's caption and
+// geometry; the old one goes once the new one exists. False when SDL cannot
+// make it (the form keeps its old window).
+bool AttachWindow(TForm& form, Uint32 flags) {
+  SDL_Window* window =
+      SDL_CreateWindow(form.Caption.c_str(), form.Left, form.Top, form.Width, form.Height,
+                       flags | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (!window) return false;
+  SDL_SetWindowData(window, kFormKey, &form);
+  SetBackgroundColour(window, kButtonFace[0], kButtonFace[1], kButtonFace[2]);
+  if (form.native->window) SDL_DestroyWindow(form.native->window);
+  form.native->window = window;
+  form.native->format = 0;
+  ClientSize(form, form.native->clientWidth, form.native->clientHeight);
+  return true;
+}
+
+// With a window manager the frame extents are known once the window is
+// shown: the client area then shrinks by them, so that the outer frame has
+// the form's geometry.
+void ShowForm(TForm& form) {
+  SDL_Window* window = form.native->window;
+  if (!window) return;
+  SDL_ShowWindow(window);
+  SDL_PumpEvents();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  if (top == 0 && left == 0 && bottom == 0 && right == 0) return;
+  SDL_SetWindowSize(window, form.Width - left - right, form.Height - top - bottom);
+  SDL_SetWindowPosition(window, form.Left + left, form.Top + top);
+}
+
+void NotifyResize(TForm& form) {
+  int width, height;
+  ClientSize(form, width, height);
+  if (width == form.native->clientWidth && height == form.native->clientHeight) return;
+  form.native->clientWidth = width;
+  form.native->clientHeight = height;
+  if (form.OnResize) form.OnResize(&form);
+}
+
+void DeliverKey(const SDL_KeyboardEvent& event) {
+  TForm* form = KeyboardForm(event.windowID);
+  const TKey code = MapKey(event.keysym.sym);
+  if (!form || code == VK_NONE) return;
+  const TForm::KeyEvent& handler = event.type == SDL_KEYDOWN ? form->OnKeyDown : form->OnKeyUp;
+  std::uint16_t key = code;
+  if (handler) handler(form, key, MapShift(event.keysym.mod));
+}
+
+// The typed text comes as UTF-8; its ASCII characters are delivered one by one.
+void DeliverText(const SDL_TextInputEvent& event) {
+  TForm* form = KeyboardForm(event.windowID);
+  if (!form || !form->OnKeyPress) return;
+  for (const char* p = event.text; *p; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) continue;
+    char key = *p;
+    form->OnKeyPress(form, key);
+  }
+}
+
+// Handles one event; false when it ends the message loop.
+bool Dispatch(const SDL_Event& event) {
+  if (event.type == SDL_QUIT || event.type == terminateEvent) return false;
+  if (event.type == wakeEvent) {
+    ServeSynchronizedCalls();
+    return true;
+  }
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      DeliverKey(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      DeliverText(event.text);
+      break;
+    case SDL_WINDOWEVENT: {
+      TForm* form = FormOf(event.window.windowID);
+      if (!form) break;
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) NotifyResize(*form);
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE && form == Application.MainForm())
+        return false;
+      break;
+    }
+  }
+  return true;
+}
+
+// Registered with atexit once SDL runs: the display goes back to the user's
+// mode while SDL's connection to it is still open, then SDL shuts down.
+void CleanUp() {
+  RestoreUserDisplayMode();
+  SDL_Quit();
+}
+
+SDL_Window* WindowOf(TDeviceContext dc) { return dc ? dc->native->window : nullptr; }
+
+// "Tavrix_f::EAssertionFailed" -> "EAssertionFailed".
+std::string ClassName(const char* mangled) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : mangled;
+  std::free(demangled);
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '<') ++depth;
+    if (name[i] == '>') --depth;
+    if (depth == 0 && name.compare(i, 2, "::") == 0) start = i + 2;
+  }
+  return name.substr(start);
+}
+
+}  // namespace
+
+void WakeMessageLoop() {
+  SDL_Event event{};
+  event.type = wakeEvent;
+  if (event.type != 0) SDL_PushEvent(&event);
+}
+
+// --- Forms -------------------------------------------------------------------
+
+TForm::TForm() : native(std::make_unique<Native>()) {}
+
+TForm::~TForm() {
+  if (native->window) SDL_DestroyWindow(native->window);
+}
+
+int TForm::ClientWidth() const {
+  int width, height;
+  ClientSize(*this, width, height);
+  return width;
+}
+
+int TForm::ClientHeight() const {
+  int width, height;
+  ClientSize(*this, width, height);
+  return height;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  if (!native->window) return;
+  if (state == TWindowState::wsMaximized)
+    SDL_MaximizeWindow(native->window);
+  else
+    SDL_RestoreWindow(native->window);
+}
+
+bool TForm::Visible() const {
+  return native->window && (SDL_GetWindowFlags(native->window) & SDL_WINDOW_SHOWN);
+}
+
+// --- GL surface --------------------------------------------------------------
+
+int ChoosePixelFormat(TDeviceContext dc, const TPixelFormatRequest& request) {
+  if (!WindowOf(dc) || !request.DrawToWindow || !request.SupportOpenGL) return 0;
+  const int channel = request.ColorBits / 3;
+  // Format n is the request with the n-th of these depths; smaller depths
+  // are offers the request accepts, larger ones it did not ask for.
+  const int depths[] = {request.DepthBits, 24, 16};
+  for (int format = 1; format <= 3; ++format) {
+    const int depth = depths[format - 1];
+    if (format > 1 && depth >= depths[format - 2]) continue;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, request.AlphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, request.StencilBits);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, request.AccumBits / 4);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, request.AccumBits / 4);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, request.AccumBits / 4);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, request.AccumBits / 4);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.DoubleBuffer ? 1 : 0);
+    if (AttachWindow(*dc, SDL_WINDOW_OPENGL)) {
+      dc->native->format = format;
+      return format;
+    }
+  }
+  return 0;
+}
+
+bool SetPixelFormat(TDeviceContext dc, int format, const TPixelFormatRequest&) {
+  return WindowOf(dc) && format > 0 && dc->native->format == format;
+}
+
+TGLContext CreateContext(TDeviceContext dc) {
+  SDL_Window* window = WindowOf(dc);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!context) {
+    std::fprintf(stderr, "quelvarn: cannot create the GL context: %s\n",
+                 window ? SDL_GetError() : "the window has no GL format");
+    Halt(1);
+  }
+  SDL_GL_MakeCurrent(window, nullptr);  // callers bracket their GL work
+  return context;
+}
+
+bool MakeCurrent(TDeviceContext dc, TGLContext rc) {
+  // With no context SDL makes none current, whatever the window.
+  return SDL_GL_MakeCurrent(rc ? WindowOf(dc) : nullptr, rc) == 0;
+}
+
+void DeleteContext(TGLContext rc) {
+  if (rc) SDL_GL_DeleteContext(rc);
+}
+
+void SwapBuffers(TDeviceContext dc) {
+  if (SDL_Window* window = WindowOf(dc)) SDL_GL_SwapWindow(window);
+}
+
+// --- Application -------------------------------------------------------------
+
+void TApplication::Initialize() {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr,
+                 "quelvarn: cannot open a window: no usable X display (%s); "
+                 "set DISPLAY to a running X server\n",
+                 SDL_GetError());
+    std::exit(1);
+  }
+  std::atexit(CleanUp);
+  const Uint32 first = SDL_RegisterEvents(2);
+  if (first != Uint32(-1)) {
+    terminateEvent = first + 1;
+    wakeEvent = first;
+  }
+  SDL_StartTextInput();
+}
+
+void TApplication::AdoptForm(TForm* form) {
+  if (!mainForm_) mainForm_ = form;
+  if (!AttachWindow(*form, 0)) {
+    std::fprintf(stderr, "quelvarn: cannot create the window: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+}
+
+void TApplication::Run() {
+  if (mainForm_) ShowForm(*mainForm_);
+  ServeSynchronizedCalls();  // asked for before the loop could hear of them
+  SDL_Event event;
+  while (SDL_WaitEvent(&event) && Dispatch(event)) {
+  }
+  RestoreUserDisplayMode();
+}
+
+void TApplication::Terminate() {
+  SDL_Event event{};
+  event.type = terminateEvent;
+  if (event.type != 0) SDL_PushEvent(&event);
+}
+
+// --- Messages, failures, display mode ------------------------------------------
+
+void ShowErrorBox(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+}
+
+void HandleUncaughtException(const std::exception_ptr& error) {
+  std::string text = "unknown error";
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      text = ClassName(typeid(e).name()) + ": " + e.what();
+    } catch (...) {
+      const std::type_info* type = abi::__cxa_current_exception_type();
+      if (type) text = ClassName(type->name());
+    }
+  }
+  ShowErrorBox(text);
+  Halt(1);
+}
+
+void Halt(int code) {
+  RestoreUserDisplayMode();
+  std::exit(code);
+}
+
+void ChangeDisplayMode(int width, int height, int /*bitsPerPixel: X11 keeps its depth*/) {
+  if (TForm* form = Application.MainForm()) SwitchMonitorMode(form->native->window, width, height);
+}
+
+void RestoreUserDisplayMode() { RestoreMonitorMode(); }
 
 }  // namespace Platform
