@@ -14,6 +14,9 @@ class TRenderThread : public Platform::TThread {
   using TRenderProc = void (*)();
 
   explicit TRenderThread(bool createSuspended) : TThread(createSuspended) {}
+  // The frame loop runs on this object until it has ended, so it is stopped
+  // before this part of the object goes.
+  ~TRenderThread() override { TerminateAndWait(); }
 
   // Set once by the main program before the thread is resumed.
   TRenderProc RenderProc = nullptr;
