@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <initializer_list>
+#include <string>
 
 #include "Tavrix_f/Ball.h"
 #include "Tavrix_f/Form1.h"
@@ -13,11 +14,11 @@ namespace QuelvarnTrace {
 
 using namespace Tavrix_f;
 
+namespace {
+
 const char kCsvHeader[] =
     "frame,ball_x,ball_y,ball_z,dir_x,dir_y,dir_z,speed,armed,contact,lines,"
     "cam_x,cam_y,cam_z,pitch,heading";
-
-namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
 
@@ -52,13 +53,13 @@ bool Flush(std::string& out, std::FILE* f) {
   return ok;
 }
 
-}  // namespace
-
+// The state the window starts from, without its GL set-up.
 void StartScene() {
   ResetProgramState();
   InitSceneState();
 }
 
+// Through the window's own handlers, as the window delivers its events.
 void Deliver(const KeyEvent& event) {
   std::uint16_t key = event.Key;
   char c = event.Char;
@@ -82,6 +83,8 @@ void AppendRow(std::string& out, std::uint64_t frame) {
   AppendFloats(out, {CamPos.x, CamPos.y, CamPos.z, CamRot.x, CamRot.y});
   out += '\n';
 }
+
+}  // namespace
 
 bool RunTrace(const TraceSettings& settings, std::FILE* csv) {
   StartScene();

@@ -9,14 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "tools/trace/KeyScript.h"
 
 namespace QuelvarnTrace {
-
-extern const char kCsvHeader[];  // the header line, without its newline
 
 // Watches the run after every frame (the picture of --svg).
 class FrameObserver {
@@ -35,18 +32,9 @@ struct TraceSettings {
   FrameObserver* Observer = nullptr;
 };
 
-// The scene's start state: every program-wide variable at its static value,
-// then the scene steps of start-up without GL.
-void StartScene();
-
-// Delivers one key event through the window's handlers.
-void Deliver(const KeyEvent& event);
-
-// Appends the CSV row of the current state, as after frame `frame`.
-void AppendRow(std::string& out, std::uint64_t frame);
-
-// Runs the whole trace from the start state and writes the header and rows
-// to `csv`. Returns false when writing failed.
+// Runs the whole trace from the start state (every program-wide variable
+// at its static value, then the scene steps of start-up without GL) and
+// writes the header and rows to `csv`. Returns false when writing failed.
 bool RunTrace(const TraceSettings& settings, std::FILE* csv);
 
 }  // namespace QuelvarnTrace
