@@ -62,12 +62,22 @@ float AngleBetween(TVector A, TVector B) {
   return F(Ext(theta) * kGradsPerRadian);
 }
 
-bool BothOnOneSide(TVector A, TVector B, TVector C, TVector P, TVector Q) {
-  const TVector n = TriangleNormal(A, B, C);
-  const float d = PlaneDistance(n, A);
+namespace {
+
+// The side test on a plane already formed; the product of the two rounded
+// signed distances is rounded too, so a product too small for a float counts
+// as touching.
+bool BothOnOneSideOfPlane(TVector n, float d, TVector P, TVector Q) {
   const float sP = F(DotExt(n, P) + d);
   const float sQ = F(DotExt(n, Q) + d);
   return F(Ext(sP) * sQ) > 0;
+}
+
+}  // namespace
+
+bool BothOnOneSide(TVector A, TVector B, TVector C, TVector P, TVector Q) {
+  const TVector n = TriangleNormal(A, B, C);
+  return BothOnOneSideOfPlane(n, PlaneDistance(n, A), P, Q);
 }
 
 TVector PlaneIntersection(TVector N, TVector P, TVector Q, float d) {
@@ -92,9 +102,11 @@ bool InsideTriangle(TVector X, TVector A, TVector B, TVector C) {
 }
 
 bool SegmentHitsTriangle(TVector A, TVector B, TVector C, TVector P, TVector Q) {
-  if (BothOnOneSide(A, B, C, P, Q)) return false;
+  // The plane is formed once; the side test and the intersection use the
+  // same normal and constant that each would form on its own.
   const TVector n = TriangleNormal(A, B, C);
   const float d = PlaneDistance(n, A);
+  if (BothOnOneSideOfPlane(n, d, P, Q)) return false;
   return InsideTriangle(PlaneIntersection(n, P, Q, d), A, B, C);
 }
 
