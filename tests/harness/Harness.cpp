@@ -1,0 +1,445 @@
+#include "tests/harness/Harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace Harness {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point Deadline(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int OpenFile(const std::filesystem::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) Fail("cannot open " + path.string());
+  return fd;
+}
+
+// Everything a child needs, built before fork: after fork only
+// async-signal-safe calls are allowed, so the child just rewires its file
+// descriptors and execs.
+struct SpawnSpec {
+  std::string file;  // searched in PATH when it has no slash
+  std::vector<std::string> args;  // without the program name
+  std::vector<std::string> env;
+  std::filesystem::path workDir;
+  int outFd = -1, errFd = -1;
+  int passFd = -1;  // handed to the child as descriptor 3
+};
+
+std::vector<std::string> ChildEnvironment(const std::string& display,
+                                          const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::string> env;
+  auto overridden = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "SDL_VIDEODRIVER") return true;
+    for (const auto& [key, value] : extra)
+      if (key == name) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!overridden(*e)) env.emplace_back(*e);
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  for (const auto& [key, value] : extra) env.push_back(key + "=" + value);
+  return env;
+}
+
+pid_t Spawn(const SpawnSpec& spec) {
+  std::vector<char*> argv{const_cast<char*>(spec.file.c_str())};
+  for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : spec.env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const int nullFd = OpenFile("/dev/null", O_RDONLY);
+  const std::string workDir = spec.workDir.string();
+
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail("cannot fork");
+  if (pid == 0) {
+    ::dup2(nullFd, 0);
+    if (spec.outFd >= 0) ::dup2(spec.outFd, 1);
+    if (spec.errFd >= 0) ::dup2(spec.errFd, 2);
+    if (spec.passFd >= 0) {
+      if (spec.passFd == 3)
+        ::fcntl(3, F_SETFD, 0);
+      else
+        ::dup2(spec.passFd, 3);
+    }
+    if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
+    ::execvpe(spec.file.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(nullFd);
+  return pid;
+}
+
+// Exit code in the convention of Program::Wait.
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Waits for pid up to seconds; its status code, or -1 when it still runs.
+int Reap(pid_t pid, double seconds) {
+  const auto deadline = Deadline(seconds);
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return DecodeStatus(status);
+    if (r < 0 && errno != EINTR) return -1;
+    if (Clock::now() >= deadline) return -1;
+    Pause(0.005);
+  }
+}
+
+void KillAndReap(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Windows vanish while a test looks at them (the program ends, SDL makes and
+// drops helper windows); such errors are expected and must not end the test
+// program, which is what Xlib's default handler does.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+Display* Dpy(_XDisplay* d) { return reinterpret_cast<Display*>(d); }
+
+std::string WindowName(Display* d, Window w) {
+  const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (type == utf8 && format == 8) name.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  if (!name.empty()) return name;
+  char* plain = nullptr;
+  if (XFetchName(d, w, &plain) && plain) {
+    name = plain;
+    XFree(plain);
+  }
+  return name;
+}
+
+bool Shown(Display* d, Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+Window Search(Display* d, Window w, const std::string& name, bool viewable) {
+  if (WindowName(d, w) == name && (!viewable || Shown(d, w))) return w;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) found = Search(d, children[i], name, viewable);
+  if (children) XFree(children);
+  return found;
+}
+
+int Shift(unsigned long mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) mask >>= 1, ++s;
+  return s;
+}
+
+}  // namespace
+
+// --- TempDir -----------------------------------------------------------------
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quelvarn-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) Fail("cannot make a temporary directory");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+// --- Xvfb ----------------------------------------------------------------------
+
+Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) Fail("cannot make a pipe");
+  const auto logPath = logDir_.Path() / "xvfb.log";
+  const int logFd = OpenFile(logPath, O_WRONLY | O_CREAT | O_TRUNC);
+
+  SpawnSpec spec;
+  spec.file = "Xvfb";
+  // -noreset: the server would otherwise reset whenever its last client
+  // leaves, between two programs of one test.
+  spec.args = {"-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+               "-nolisten", "tcp", "-noreset"};
+  spec.env = ChildEnvironment("", {});
+  spec.outFd = logFd;
+  spec.errFd = logFd;
+  spec.passFd = pipeFds[1];
+  pid_ = Spawn(spec);
+  ::close(pipeFds[1]);
+  ::close(logFd);
+
+  // The server writes its display number once it accepts connections.
+  std::string number;
+  const auto deadline = Deadline(30);
+  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+    pollfd p{pipeFds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[32];
+    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n <= 0) break;  // the server ended without a number
+    number.append(buffer, std::size_t(n));
+  }
+  ::close(pipeFds[0]);
+  if (number.find('\n') == std::string::npos) {
+    KillAndReap(pid_);
+    pid_ = -1;
+    throw std::runtime_error("Xvfb did not start: " + ReadFile(logPath));
+  }
+  display_ = ":" + number.substr(0, number.find('\n'));
+
+  const bool answers = WaitUntil(
+      [&] {
+        ::Display* d = XOpenDisplay(display_.c_str());
+        if (d) XCloseDisplay(d);
+        return d != nullptr;
+      },
+      10, 0.05);
+  if (!answers) {
+    KillAndReap(pid_);
+    pid_ = -1;
+    throw std::runtime_error("Xvfb on " + display_ + " does not answer: " + ReadFile(logPath));
+  }
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ < 0) return;
+  ::kill(pid_, SIGTERM);
+  if (Reap(pid_, 5) < 0) KillAndReap(pid_);
+}
+
+// --- Program -------------------------------------------------------------------
+
+Program::Program(const ProgramOptions& options) {
+  SpawnSpec spec;
+  spec.file = options.Path.string();
+  spec.args = options.Args;
+  spec.env = ChildEnvironment(options.Display, options.Env);
+  spec.workDir = options.WorkDir;
+  spec.outFd = OpenFile(outputDir_.Path() / "stdout", O_WRONLY | O_CREAT | O_TRUNC);
+  spec.errFd = OpenFile(outputDir_.Path() / "stderr", O_WRONLY | O_CREAT | O_TRUNC);
+  pid_ = Spawn(spec);
+  ::close(spec.outFd);
+  ::close(spec.errFd);
+}
+
+Program::~Program() {
+  if (!reaped_) Kill();
+}
+
+int Program::Wait(double seconds) {
+  if (reaped_) return exitCode_;
+  const int code = Reap(pid_, seconds);
+  if (code < 0) {
+    Kill();
+    return -1;
+  }
+  reaped_ = true;
+  exitCode_ = code;
+  return code;
+}
+
+bool Program::Running() {
+  if (reaped_) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  reaped_ = true;
+  exitCode_ = DecodeStatus(status);
+  return false;
+}
+
+void Program::Kill() {
+  if (reaped_) return;
+  KillAndReap(pid_);
+  reaped_ = true;
+  exitCode_ = -1;
+}
+
+std::string Program::Stdout() const { return ReadFile(outputDir_.Path() / "stdout"); }
+std::string Program::Stderr() const { return ReadFile(outputDir_.Path() / "stderr"); }
+
+RunResult Run(const ProgramOptions& options, double timeoutSeconds) {
+  Program program(options);
+  RunResult result;
+  result.ExitCode = program.Wait(timeoutSeconds);
+  result.Stdout = program.Stdout();
+  result.Stderr = program.Stderr();
+  return result;
+}
+
+// --- XClient -------------------------------------------------------------------
+
+XClient::XClient(const std::string& display) {
+  XSetErrorHandler(IgnoreXError);
+  display_ = reinterpret_cast<_XDisplay*>(XOpenDisplay(display.c_str()));
+  if (!display_) throw std::runtime_error("cannot connect to the X display " + display);
+}
+
+XClient::~XClient() {
+  if (display_) XCloseDisplay(Dpy(display_));
+}
+
+WindowId XClient::FindWindow(const std::string& name, double timeoutSeconds) {
+  Display* d = Dpy(display_);
+  Window found = 0;
+  WaitUntil([&] { return (found = Search(d, DefaultRootWindow(d), name, false)) != 0; }, timeoutSeconds, 0.02);
+  return found;
+}
+
+WindowId XClient::FindViewableWindow(const std::string& name, double timeoutSeconds) {
+  Display* d = Dpy(display_);
+  Window found = 0;
+  WaitUntil([&] { return (found = Search(d, DefaultRootWindow(d), name, true)) != 0; }, timeoutSeconds, 0.02);
+  return found;
+}
+
+bool XClient::Viewable(WindowId window) { return Shown(Dpy(display_), window); }
+
+Rect XClient::Geometry(WindowId window) {
+  Display* d = Dpy(display_);
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, window, &a)) return {};
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child)) return {};
+  return {x, y, a.width, a.height};
+}
+
+Rect XClient::ScreenSize() {
+  Display* d = Dpy(display_);
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, DefaultRootWindow(d), &a);
+  return {0, 0, a.width, a.height};
+}
+
+bool XClient::Focus(WindowId window) {
+  if (!Viewable(window)) return false;
+  XSetInputFocus(Dpy(display_), window, RevertToParent, CurrentTime);
+  XSync(Dpy(display_), False);
+  return true;
+}
+
+void XClient::Key(KeySymbol key, bool down) {
+  Display* d = Dpy(display_);
+  const KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+  XSync(d, False);
+}
+
+void XClient::Tap(KeySymbol key) {
+  Key(key, true);
+  Key(key, false);
+}
+
+Image XClient::Grab(WindowId window) {
+  const Rect g = Geometry(window);
+  return Grab(window, {0, 0, g.Width, g.Height});
+}
+
+Image XClient::Grab(WindowId window, const Rect& part) {
+  if (part.Width <= 0 || part.Height <= 0 || !Viewable(window)) return {};
+  XImage* x = XGetImage(Dpy(display_), window, part.X, part.Y, unsigned(part.Width), unsigned(part.Height),
+                        AllPlanes, ZPixmap);
+  if (!x) return {};
+  Image image(part.Width, part.Height);
+  const int rs = Shift(x->red_mask), gs = Shift(x->green_mask), bs = Shift(x->blue_mask);
+  // Channels of more or fewer than 8 bits are scaled to 8.
+  auto channel = [](unsigned long pixel, unsigned long mask, int shift) {
+    const unsigned long max = mask >> shift;
+    return std::uint8_t(max ? ((pixel & mask) >> shift) * 255 / max : 0);
+  };
+  for (int y = 0; y < part.Height; ++y)
+    for (int xx = 0; xx < part.Width; ++xx) {
+      const unsigned long p = XGetPixel(x, xx, y);
+      image.At(xx, y) = {channel(p, x->red_mask, rs), channel(p, x->green_mask, gs),
+                         channel(p, x->blue_mask, bs)};
+    }
+  XDestroyImage(x);
+  return image;
+}
+
+void XClient::Close(WindowId window) {
+  Display* d = Dpy(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+void XClient::Resize(WindowId window, int width, int height) {
+  XResizeWindow(Dpy(display_), window, unsigned(width), unsigned(height));
+  XSync(Dpy(display_), False);
+}
+
+// --- Polling -------------------------------------------------------------------
+
+bool WaitUntil(const std::function<bool()>& predicate, double timeoutSeconds, double intervalSeconds) {
+  const auto deadline = Deadline(timeoutSeconds);
+  for (;;) {
+    if (predicate()) return true;
+    if (Clock::now() >= deadline) return false;
+    Pause(intervalSeconds);
+  }
+}
+
+}  // namespace Harness
