@@ -1,0 +1,523 @@
+// The real quelvarn in a real window on a private Xvfb: its window, what it
+// draws, its keys, resizing, and every way it ends.
+//
+// Each test copies the executable into a directory of its own beside
+// one-colour images, so that every lit surface has a colour the test can
+// predict (RoomView). The program runs free at its own frame rate and the
+// ball keeps moving, so tests poll the window until it shows what they wait
+// for, and compare regions the ball does not reach or pixels that are not
+// the ball's.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "Tavrix_f/Picture.h"
+#include "tests/harness/Harness.h"
+#include "tests/window/RoomView.h"
+#include "tools/make-images/JpegWriter.h"
+
+namespace {
+
+using Harness::Image;
+using Harness::Rect;
+using Harness::Rgb;
+
+constexpr int kClientWidth = 474, kClientHeight = 380;
+constexpr double kStartSeconds = 60;  // a loaded machine starts Mesa slowly
+constexpr double kWaitSeconds = 60;
+constexpr double kExitSeconds = 30;
+
+// One private server for all the tests of this process.
+Harness::Xvfb& Server() {
+  static Harness::Xvfb server;
+  return server;
+}
+
+// The colours of the test's images, chosen so that no lit surface comes
+// near the ball's pure red and yellow, and the sphere is the only green.
+const Rgb kWallColour{200, 150, 100};
+const Rgb kPillarColour{100, 160, 220};
+const Rgb kSphereColour{60, 220, 60};
+
+// Writes a one-colour JPEG and returns the colour libjpeg decodes from it
+// (colour conversion may move a channel by one).
+Rgb WriteImage(const std::filesystem::path& path, Rgb colour) {
+  constexpr int kSide = 64;
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < kSide * kSide; ++i) rgb.insert(rgb.end(), {colour.R, colour.G, colour.B});
+  const auto bytes = JpegWriter::Encode(kSide, kSide, JpegWriter::TSamples::Rgb, rgb, {.Quality = 100});
+  EXPECT_TRUE(JpegWriter::WriteFile(path.string(), bytes));
+  Tavrix_f::TPicture picture;
+  Tavrix_f::TImageSize size;
+  Tavrix_f::ReadJpeg(bytes, path.filename().string(), 1024, picture, size);
+  const auto* p = &picture.Bitmap.Pixels[(std::size_t(kSide / 2) * kSide + kSide / 2) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+int Difference(Rgb a, Rgb b) {
+  return std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+}
+
+std::string Describe(Rgb c) {
+  std::ostringstream s;
+  s << "(" << int(c.R) << ", " << int(c.G) << ", " << int(c.B) << ")";
+  return s.str();
+}
+
+// The ball's segments are drawn unlit and untextured: pure red or yellow.
+bool IsSegmentColour(Rgb c) { return c.R >= 250 && c.B <= 5 && (c.G <= 5 || c.G >= 250); }
+
+// The sphere carries the green image; nothing else in the room is green.
+bool IsSphereColour(Rgb c) { return c.G > c.R + 10 && c.G > c.B + 10; }
+
+// The predicted picture of a view, computed once per size: what each pixel
+// must show, and which pixels lie too near a triangle edge to be compared.
+struct Reference {
+  Reference(const RoomView::View& view, int width, int height) : Width(width), Height(height) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        Expected.push_back(view.Expected(x, y));
+        Edge.push_back(view.NearEdge(x, y));
+        Triangle.push_back(view.At(x, y).Triangle);
+      }
+  }
+  int Width, Height;
+  std::vector<Rgb> Expected;
+  std::vector<bool> Edge;
+  std::vector<int> Triangle;
+};
+
+// How a grab compares with the predicted room, away from triangle edges.
+struct Comparison {
+  int Compared = 0;
+  int Matching = 0;
+  int Segment = 0;  // mismatches in the segments' colours
+  int Sphere = 0;   // mismatches in the sphere's colours
+  std::string FirstMismatch;
+  int Other() const { return Compared - Matching - Segment - Sphere; }
+  bool MostlyMatching() const { return Matching * 10 >= Compared * 9; }
+};
+
+Comparison Compare(const Image& image, const Reference& reference, int tolerance = 2) {
+  Comparison c;
+  if (image.Width() != reference.Width || image.Height() != reference.Height) {
+    c.Compared = 1;
+    c.FirstMismatch = "the grab has another size";
+    return c;
+  }
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      const std::size_t i = std::size_t(y) * reference.Width + x;
+      if (reference.Edge[i]) continue;
+      ++c.Compared;
+      const Rgb got = image.Pixel(x, y), want = reference.Expected[i];
+      if (Difference(got, want) <= tolerance) {
+        ++c.Matching;
+      } else if (IsSegmentColour(got)) {
+        ++c.Segment;
+      } else if (IsSphereColour(got)) {
+        ++c.Sphere;
+      } else if (c.FirstMismatch.empty()) {
+        std::ostringstream s;
+        s << "pixel (" << x << ", " << y << ") is " << Describe(got) << ", expected " << Describe(want)
+          << " on triangle " << reference.Triangle[i];
+        c.FirstMismatch = s.str();
+      }
+    }
+  return c;
+}
+
+// Pixels that differ between two grabs of one size, leaving out those where
+// either shows the ball's segments.
+int ChangedOutsideSegments(const Image& a, const Image& b) {
+  int changed = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const Rgb p = a.Pixel(x, y), q = b.Pixel(x, y);
+      if (p != q && !IsSegmentColour(p) && !IsSegmentColour(q)) ++changed;
+    }
+  return changed;
+}
+
+bool Uniform(const Image& image, Rgb colour, int tolerance) {
+  if (image.Empty()) return false;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (Difference(image.Pixel(x, y), colour) > tolerance) return false;
+  return true;
+}
+
+Rgb Scaled(Rgb c, double intensity) {
+  return {std::uint8_t(std::lround(intensity * c.R)), std::uint8_t(std::lround(intensity * c.G)),
+          std::uint8_t(std::lround(intensity * c.B))};
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  // Starts the copy of quelvarn and waits until its window is shown and has
+  // the keyboard focus.
+  void Start() {
+    colours_.Wall = WriteImage(dir_.Path() / "wall.jpg", kWallColour);
+    colours_.Pillar = WriteImage(dir_.Path() / "pillar.jpg", kPillarColour);
+    WriteImage(dir_.Path() / "sphere.jpg", kSphereColour);
+    const auto copy = Harness::CopyProgramTo(dir_.Path());
+    Harness::ProgramOptions options;
+    options.Path = copy;
+    options.Display = Server().Display();
+    options.WorkDir = dir_.Path();
+    program_ = std::make_unique<Harness::Program>(options);
+    x_ = std::make_unique<Harness::XClient>(Server().Display());
+    window_ = x_->FindViewableWindow("Quelvarn", kStartSeconds);
+    ASSERT_NE(window_, 0u) << "no window named Quelvarn was shown; stderr: " << program_->Stderr();
+    ASSERT_TRUE(x_->Focus(window_));
+  }
+
+  void TearDown() override {
+    if (program_ && program_->Running()) {
+      program_->Kill();
+      ADD_FAILURE() << "the program was still running at the end of the test";
+    }
+  }
+
+  Rect Client() { return x_->Geometry(window_); }
+  Image Grab() { return x_->Grab(window_); }
+
+  RoomView::View StartView(int width = kClientWidth, int height = kClientHeight) const {
+    return RoomView::View(width, height, RoomView::Pose{}, colours_);
+  }
+
+  // Polls grabs until one satisfies test; that grab, or an empty image.
+  Image GrabUntil(const std::function<bool(const Image&)>& test, double seconds = kWaitSeconds) {
+    Image found;
+    Harness::WaitUntil(
+        [&] {
+          Image image = Grab();
+          if (image.Empty() || !test(image)) return false;
+          found = std::move(image);
+          return true;
+        },
+        seconds);
+    return found;
+  }
+
+  // Waits until a grab shows the room as the view predicts it, apart from
+  // the ball, which may cover a tenth of it; the last comparison.
+  Comparison WaitForView(const RoomView::View& view, int width, int height) {
+    const Reference reference(view, width, height);
+    Comparison last;
+    GrabUntil([&](const Image& image) {
+      last = Compare(image, reference);
+      return last.Other() == 0 && last.MostlyMatching();
+    });
+    return last;
+  }
+
+  void PressEscapeAndExpectExitCode0() {
+    ASSERT_TRUE(x_->Focus(window_));
+    x_->Tap(XK_Escape);
+    EXPECT_EQ(program_->Wait(kExitSeconds), 0) << "stderr: " << program_->Stderr();
+  }
+
+  Harness::TempDir dir_;
+  RoomView::Colours colours_;
+  std::unique_ptr<Harness::Program> program_;
+  std::unique_ptr<Harness::XClient> x_;
+  Harness::WindowId window_ = 0;
+};
+
+TEST_F(WindowTest, WindowHasItsCaptionPositionAndSizeAndShowsTheRoom) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Rect client = Client();
+  EXPECT_EQ(client.X, 205);
+  EXPECT_EQ(client.Y, 8);
+  EXPECT_EQ(client.Width, kClientWidth);
+  EXPECT_EQ(client.Height, kClientHeight);
+
+  // The first frame replaces the window's background: the picture is no
+  // longer of one colour.
+  const Image first = GrabUntil([](const Image& image) { return !Uniform(image, image.Pixel(0, 0), 0); });
+  ASSERT_FALSE(first.Empty()) << "the window stayed one colour";
+
+  // And it is the start view: the camera at (6, 0, 12) looking along +z at
+  // the wall z = 36, with the ceiling above, the floor below and the slanted
+  // wall on the right, lit as GL lights it.
+  const Comparison c = WaitForView(StartView(), kClientWidth, kClientHeight);
+  EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
+  EXPECT_TRUE(c.MostlyMatching()) << "the ball covers too much of the view";
+  PressEscapeAndExpectExitCode0();
+}
+
+TEST_F(WindowTest, LightIsBlendedFromTheVerticesOfTheTriangleInTheMiddle) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const RoomView::View view = StartView();
+  const int cx = kClientWidth / 2, cy = kClientHeight / 2;
+  const RoomView::Sample s = view.At(cx, cy);
+  // The middle of the start view lies on triangle 6 of the wall z = 36,
+  // whose vertices are far off to the sides: less light than at a vertex
+  // straight ahead.
+  ASSERT_EQ(s.Triangle, 6);
+  double blended = 0;
+  for (int k = 0; k < 3; ++k) blended += s.Weights[k] * view.VertexIntensity(6, k);
+  EXPECT_NEAR(blended, s.Intensity, 1e-12);
+  const Rgb expected = Scaled(colours_.Wall, blended);
+  ASSERT_GT(Difference(expected, Scaled(colours_.Wall, 0.98)), 2) << "the check would not tell the two apart";
+
+  Rgb got;
+  const bool lit = Harness::WaitUntil(
+      [&] {
+        const Image middle = x_->Grab(window_, {cx, cy, 1, 1});
+        if (middle.Empty()) return false;
+        got = middle.Pixel(0, 0);
+        return Difference(got, expected) <= 2;
+      },
+      kWaitSeconds);
+  EXPECT_TRUE(lit) << "middle pixel " << Describe(got) << ", expected " << Describe(expected) << " = "
+                   << blended << " x " << Describe(colours_.Wall) << " (vertex light "
+                   << view.VertexIntensity(6, 0) << ", " << view.VertexIntensity(6, 1) << ", "
+                   << view.VertexIntensity(6, 2) << ")";
+  PressEscapeAndExpectExitCode0();
+}
+
+// A wall seen from its back gets only the ambient 0.18. From inside the room
+// no back face can be seen, so the camera leaves the room: walking back and
+// stepping right together push into the acute corner of the wall z = 0 and
+// the slanted wall, where the slanted wall's push has a component towards
+// z = 0 and, added to the step, beats that wall's single push, so the camera
+// slips behind the plane z = 0 within about 120 frames and out of the room
+// some 60 frames later. Once the middle of the view shows the back of the
+// wall, letting go of the step right leaves only walking back, which that
+// wall's push cancels: the camera stays just behind the wall, looking at its
+// back, for as long as Down is held.
+TEST_F(WindowTest, WallSeenFromItsBackGetsOnlyTheAmbientLight) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Rgb back = Scaled(colours_.Wall, 0.18);
+  const int cx = kClientWidth / 2, cy = kClientHeight / 2;
+  const Rect middle{cx - 20, cy - 20, 40, 40};
+
+  // Space first, so that Right never turns the camera.
+  x_->Key(XK_space, true);
+  x_->Key(XK_Down, true);
+  x_->Key(XK_Right, true);
+  const bool behind = Harness::WaitUntil([&] { return Uniform(x_->Grab(window_, middle), back, 2); },
+                                         kWaitSeconds, 0.001);
+  x_->Key(XK_Right, false);
+  x_->Key(XK_space, false);
+  ASSERT_TRUE(behind) << "the middle of the view never showed " << Describe(back);
+
+  // Held still behind the wall: the picture settles and stays the back.
+  Image settled;
+  const bool still = Harness::WaitUntil(
+      [&] {
+        Image now = Grab();
+        const bool same = !settled.Empty() && now.Width() == settled.Width() &&
+                          now.Height() == settled.Height() && ChangedOutsideSegments(now, settled) == 0;
+        settled = std::move(now);
+        return same;
+      },
+      kWaitSeconds, 0.1);
+  EXPECT_TRUE(still);
+  EXPECT_TRUE(Uniform(x_->Grab(window_, middle), back, 2));
+  x_->Key(XK_Down, false);
+  PressEscapeAndExpectExitCode0();
+}
+
+TEST_F(WindowTest, LDrawsTheBallAsSegmentsAndSBringsTheSphereBack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Reference view(StartView(), kClientWidth, kClientHeight);
+  x_->Tap(XK_l);
+  // Wait until the ball flies through the view: its segments, in red or
+  // yellow, and nothing of the sphere.
+  Comparison lines;
+  const Image segments = GrabUntil([&](const Image& image) {
+    lines = Compare(image, view);
+    return lines.Segment >= 10 && lines.Sphere == 0 && lines.Other() == 0;
+  });
+  ASSERT_FALSE(segments.Empty()) << "no grab showed the segments alone: " << lines.Segment << " segment, "
+                                 << lines.Sphere << " sphere, " << lines.Other()
+                                 << " other pixels; " << lines.FirstMismatch;
+
+  x_->Tap(XK_s);
+  Comparison sphere;
+  const Image ball = GrabUntil([&](const Image& image) {
+    sphere = Compare(image, view);
+    return sphere.Sphere >= 100 && sphere.Segment == 0 && sphere.Other() == 0;
+  });
+  ASSERT_FALSE(ball.Empty()) << "no grab showed the sphere alone: " << sphere.Segment << " segment, "
+                             << sphere.Sphere << " sphere, " << sphere.Other() << " other pixels; "
+                             << sphere.FirstMismatch;
+  PressEscapeAndExpectExitCode0();
+}
+
+TEST_F(WindowTest, EscapeEndsTheProgramWithExitCode0AndKeepsTheScreenMode) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Rect screen = x_->ScreenSize();
+  PressEscapeAndExpectExitCode0();
+  const Rect after = x_->ScreenSize();
+  EXPECT_EQ(after.Width, screen.Width);
+  EXPECT_EQ(after.Height, screen.Height);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCode0) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_FALSE(GrabUntil([](const Image& image) { return !Uniform(image, image.Pixel(0, 0), 0); }).Empty());
+  x_->Close(window_);
+  EXPECT_EQ(program_->Wait(kExitSeconds), 0) << "stderr: " << program_->Stderr();
+}
+
+TEST_F(WindowTest, ResizeSetsTheProjectionForTheNewSize) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(WaitForView(StartView(), kClientWidth, kClientHeight).Other(), 0);
+  struct Size {
+    int Width, Height;
+  };
+  // Wider, taller, and tiny: each fills the whole client area with the room
+  // seen through the new aspect.
+  for (const Size size : {Size{640, 300}, Size{300, 420}, Size{37, 23}}) {
+    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
+    x_->Resize(window_, size.Width, size.Height);
+    ASSERT_TRUE(Harness::WaitUntil(
+        [&] { return Client().Width == size.Width && Client().Height == size.Height; }, kWaitSeconds));
+    const Comparison c = WaitForView(StartView(size.Width, size.Height), size.Width, size.Height);
+    EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
+  }
+  PressEscapeAndExpectExitCode0();
+}
+
+// X11 has no window of height 0 (XResizeWindow refuses it with BadValue), so
+// the nearest the window system allows is a height of 1: the program goes
+// on drawing into the one row, and the next resize draws the room again.
+TEST_F(WindowTest, FlattenedWindowKeepsDrawingAndTheNextResizeDrawsTheRoom) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(WaitForView(StartView(), kClientWidth, kClientHeight).Other(), 0);
+
+  x_->Resize(window_, kClientWidth, 0);  // refused by the server
+  x_->Resize(window_, kClientWidth, 1);
+  ASSERT_TRUE(Harness::WaitUntil([&] { return Client().Height == 1; }, kWaitSeconds));
+  const Comparison row = WaitForView(StartView(kClientWidth, 1), kClientWidth, 1);
+  EXPECT_EQ(row.Other(), 0) << row.FirstMismatch;
+  EXPECT_TRUE(program_->Running());
+
+  x_->Resize(window_, kClientWidth, kClientHeight);
+  ASSERT_TRUE(Harness::WaitUntil([&] { return Client().Height == kClientHeight; }, kWaitSeconds));
+  const Comparison c = WaitForView(StartView(), kClientWidth, kClientHeight);
+  EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
+  PressEscapeAndExpectExitCode0();
+}
+
+// Xvfb offers no 640 x 480 mode and there is no window manager to maximise
+// the window, so Enter may leave the size alone; whatever size the window
+// has afterwards, it shows the room for it, the program keeps drawing, and
+// Escape still ends it with exit code 0 and the screen in its own mode.
+TEST_F(WindowTest, EnterKeepsTheProgramDrawingAndEscapeStillEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Rect screen = x_->ScreenSize();
+  ASSERT_EQ(WaitForView(StartView(), kClientWidth, kClientHeight).Other(), 0);
+  x_->Tap(XK_Return);
+
+  // A maximised window has the screen's size less nothing (no frame here);
+  // one left alone keeps its own.
+  Rect client;
+  Comparison c;
+  std::unique_ptr<Reference> reference;
+  const bool drawn = Harness::WaitUntil(
+      [&] {
+        client = Client();
+        if (!reference || reference->Width != client.Width || reference->Height != client.Height)
+          reference = std::make_unique<Reference>(StartView(client.Width, client.Height), client.Width,
+                                                  client.Height);
+        c = Compare(Grab(), *reference);
+        return c.Other() == 0 && c.MostlyMatching();
+      },
+      kWaitSeconds);
+  EXPECT_TRUE(drawn) << client.Width << " x " << client.Height << ": " << c.FirstMismatch;
+  EXPECT_TRUE((client.Width == kClientWidth && client.Height == kClientHeight) ||
+              (client.Width <= screen.Width && client.Height <= screen.Height &&
+               client.Width > kClientWidth))
+      << client.Width << " x " << client.Height;
+
+  // Frames go on: turning changes the picture.
+  x_->Tap(XK_l);
+  const Image before = Grab();
+  x_->Key(XK_Right, true);
+  const Image turned =
+      GrabUntil([&](const Image& now) { return now.Width() == before.Width() && ChangedOutsideSegments(now, before) > 100; });
+  x_->Key(XK_Right, false);
+  EXPECT_FALSE(turned.Empty()) << "the picture did not change after Enter";
+
+  PressEscapeAndExpectExitCode0();
+  const Rect after = x_->ScreenSize();
+  EXPECT_EQ(after.Width, screen.Width);
+  EXPECT_EQ(after.Height, screen.Height);
+}
+
+// Held keys move the camera in every frame until they are released. The
+// ball is drawn as its segments, whose pixels are left out of every
+// comparison, so only the camera changes the rest of the picture.
+TEST_F(WindowTest, HeldRightTurnsTheViewUntilItIsReleased) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  x_->Tap(XK_l);
+  ASSERT_EQ(WaitForView(StartView(), kClientWidth, kClientHeight).Other(), 0);
+  const Image start = Grab();
+
+  x_->Key(XK_Right, true);
+  const Image turning = GrabUntil([&](const Image& now) {
+    return now.Width() == start.Width() && ChangedOutsideSegments(now, start) > 1000;
+  });
+  x_->Key(XK_Right, false);
+  ASSERT_FALSE(turning.Empty()) << "holding Right did not change the picture";
+
+  // After the release the picture settles: two grabs a tenth of a second
+  // apart show the same room, and later ones still do.
+  Image settled;
+  const bool still = Harness::WaitUntil(
+      [&] {
+        Image now = Grab();
+        const bool same = !settled.Empty() && ChangedOutsideSegments(now, settled) == 0;
+        settled = std::move(now);
+        return same;
+      },
+      kWaitSeconds, 0.1);
+  ASSERT_TRUE(still) << "the view kept changing after Right was released";
+  const Image later = GrabUntil([&](const Image&) { return true; });
+  EXPECT_EQ(ChangedOutsideSegments(later, settled), 0);
+  EXPECT_GT(ChangedOutsideSegments(settled, start), 1000) << "the turn did not stay";
+  PressEscapeAndExpectExitCode0();
+}
+
+// Without a reachable display the program says so on stderr and ends with
+// exit code 1 before any window, and does not crash.
+TEST_F(WindowTest, NoDisplayEndsWithExitCode1AndAMessage) {
+  // A display number nothing answers on.
+  std::string missing;
+  for (int n = 4242; n < 4342 && missing.empty(); ++n) {
+    const std::string candidate = ":" + std::to_string(n);
+    try {
+      Harness::XClient probe(candidate);
+    } catch (const std::runtime_error&) {
+      missing = candidate;
+    }
+  }
+  ASSERT_FALSE(missing.empty());
+  const auto copy = Harness::CopyProgramTo(dir_.Path(), Harness::DemoImages());
+
+  for (const std::string& display : {missing, std::string()}) {
+    SCOPED_TRACE(display.empty() ? "DISPLAY unset" : "DISPLAY=" + display);
+    Harness::ProgramOptions options;
+    options.Path = copy;
+    options.Display = display;
+    const Harness::RunResult r = Harness::Run(options, kExitSeconds);
+    EXPECT_EQ(r.ExitCode, 1) << r.Stderr;
+    EXPECT_FALSE(r.Stderr.empty());
+    std::string lower = r.Stderr;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    EXPECT_NE(lower.find("display"), std::string::npos) << r.Stderr;
+  }
+}
+
+}  // namespace
