@@ -41,3 +41,6 @@ build() {
   cmake -S "$ROOT" -B "$dir" -DQUELVARN_WERROR=$werror "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# The screenshot tool's PNG writer (scripts/run without a display).
+PACKAGES+=(zlib1g-dev)
