@@ -91,6 +91,9 @@ class TForm {
   CharEvent OnKeyPress;
   NotifyEvent OnResize;
 
+  // Makes the window visible (Run does it for the main form); with a window
+  // manager the frame extents are taken off the client area here.
+  void Show();
   int ClientWidth() const;
   int ClientHeight() const;
   void SetWindowState(TWindowState state);
@@ -139,11 +142,19 @@ class TApplication {
   void Run();
   // Posts the request that ends Run once the message loop reaches it.
   void Terminate();
+  // Handles the window events and synchronised calls waiting at this moment,
+  // without waiting for more, for a loop of the caller's own. Stops at
+  // Terminate's request or the main window's close, which set Terminated.
+  void ProcessMessages();
+  // True once a message loop has reached Terminate's request or the main
+  // window's close.
+  bool Terminated() const { return terminated_; }
   TForm* MainForm() const { return mainForm_; }
 
  private:
   void AdoptForm(TForm* form);
   TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
 };
 
 extern TApplication Application;

@@ -208,6 +208,8 @@ TForm::~TForm() {
   if (native->window) SDL_DestroyWindow(native->window);
 }
 
+void TForm::Show() { ShowForm(*this); }
+
 int TForm::ClientWidth() const {
   int width, height;
   ClientSize(*this, width, height);
@@ -326,7 +328,14 @@ void TApplication::Run() {
   SDL_Event event;
   while (SDL_WaitEvent(&event) && Dispatch(event)) {
   }
+  terminated_ = true;
   RestoreUserDisplayMode();
+}
+
+void TApplication::ProcessMessages() {
+  SDL_Event event;
+  while (!terminated_ && SDL_PollEvent(&event))
+    if (!Dispatch(event)) terminated_ = true;
 }
 
 void TApplication::Terminate() {
