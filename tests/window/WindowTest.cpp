@@ -218,6 +218,20 @@ class WindowTest : public ::testing::Test {
     return last;
   }
 
+  // The same for a pose, at whatever size the window has at each grab.
+  Comparison WaitForPoseAtCurrentSize(const RoomView::Pose& pose) {
+    std::unique_ptr<Reference> reference;
+    Comparison last;
+    GrabUntil([&](const Image& image) {
+      if (!reference || reference->Width != image.Width() || reference->Height != image.Height())
+        reference = std::make_unique<Reference>(RoomView::View(image.Width(), image.Height(), pose, colours_),
+                                                image.Width(), image.Height());
+      last = Compare(image, *reference);
+      return last.Other() == 0 && last.MostlyMatching();
+    });
+    return last;
+  }
+
   void PressEscapeAndExpectExitCode0() {
     ASSERT_TRUE(x_->Focus(window_));
     x_->Tap(XK_Escape);
@@ -411,44 +425,36 @@ TEST_F(WindowTest, FlattenedWindowKeepsDrawingAndTheNextResizeDrawsTheRoom) {
 }
 
 // Xvfb offers no 640 x 480 mode and there is no window manager to maximise
-// the window, so Enter may leave the size alone; whatever size the window
-// has afterwards, it shows the room for it, the program keeps drawing, and
-// Escape still ends it with exit code 0 and the screen in its own mode.
+// the window, so Enter may leave the size alone. Page Up, held after Enter,
+// is handled after it: once the camera has risen to the ceiling's stop the
+// program has taken Enter and goes on drawing the room for whatever size the
+// window then has, and Escape still ends it with exit code 0 and the screen
+// in its own mode.
 TEST_F(WindowTest, EnterKeepsTheProgramDrawingAndEscapeStillEndsIt) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const Rect screen = x_->ScreenSize();
   ASSERT_EQ(WaitForView(StartView(), kClientWidth, kClientHeight).Other(), 0);
   x_->Tap(XK_Return);
 
-  // A maximised window has the screen's size less nothing (no frame here);
-  // one left alone keeps its own.
-  Rect client;
-  Comparison c;
-  std::unique_ptr<Reference> reference;
-  const bool drawn = Harness::WaitUntil(
-      [&] {
-        client = Client();
-        if (!reference || reference->Width != client.Width || reference->Height != client.Height)
-          reference = std::make_unique<Reference>(StartView(client.Width, client.Height), client.Width,
-                                                  client.Height);
-        c = Compare(Grab(), *reference);
-        return c.Other() == 0 && c.MostlyMatching();
-      },
-      kWaitSeconds);
-  EXPECT_TRUE(drawn) << client.Width << " x " << client.Height << ": " << c.FirstMismatch;
+  // Held, Page Up shows the camera at y = 4, where the ceiling's push takes
+  // it back to 3.8 after every frame; released, it stays at 3.8.
+  RoomView::Pose risen;
+  risen.Position.y = 4;
+  x_->Key(XK_Prior, true);
+  Comparison held = WaitForPoseAtCurrentSize(risen);
+  x_->Key(XK_Prior, false);
+  EXPECT_EQ(held.Other(), 0) << held.FirstMismatch;
+  risen.Position.y = 3.8;
+  Comparison rested = WaitForPoseAtCurrentSize(risen);
+  EXPECT_EQ(rested.Other(), 0) << rested.FirstMismatch;
+
+  // A maximised window has at most the screen's size (no frame here); one
+  // left alone keeps its own.
+  const Rect client = Client();
   EXPECT_TRUE((client.Width == kClientWidth && client.Height == kClientHeight) ||
               (client.Width <= screen.Width && client.Height <= screen.Height &&
                client.Width > kClientWidth))
       << client.Width << " x " << client.Height;
-
-  // Frames go on: turning changes the picture.
-  x_->Tap(XK_l);
-  const Image before = Grab();
-  x_->Key(XK_Right, true);
-  const Image turned =
-      GrabUntil([&](const Image& now) { return now.Width() == before.Width() && ChangedOutsideSegments(now, before) > 100; });
-  x_->Key(XK_Right, false);
-  EXPECT_FALSE(turned.Empty()) << "the picture did not change after Enter";
 
   PressEscapeAndExpectExitCode0();
   const Rect after = x_->ScreenSize();
