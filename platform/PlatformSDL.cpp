@@ -298,6 +298,9 @@ void SwapBuffers(TDeviceContext dc) {
 
 void TApplication::Initialize() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // The loop ends at the main window's close event itself; a quit event on
+  // top would end the next loop at once.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr,
                  "quelvarn: cannot open a window: no usable X display (%s); "

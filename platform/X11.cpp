@@ -131,6 +131,16 @@ void FitScreenToMonitors(Display* display, Window root) {
                      userMode.screenHeightMm * height / userMode.screenHeight);
 }
 
+// An 8-bit channel value scaled into the bits of mask.
+unsigned long ChannelBits(unsigned long mask, int value) {
+  if (!mask) return 0;
+  int shift = 0, bits = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  while ((mask >> (shift + bits)) & 1) ++bits;
+  const unsigned long top = (1ul << bits) - 1;
+  return ((static_cast<unsigned long>(value) * top + 127) / 255) << shift;
+}
+
 }  // namespace
 
 void SetBackgroundColour(SDL_Window* window, int red, int green, int blue) {
@@ -139,13 +149,24 @@ void SetBackgroundColour(SDL_Window* window, int red, int green, int blue) {
   if (!XWindowOf(window, display, xwindow)) return;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, xwindow, &attributes)) return;
-  XColor colour{};
-  colour.red = static_cast<unsigned short>(red * 257);
-  colour.green = static_cast<unsigned short>(green * 257);
-  colour.blue = static_cast<unsigned short>(blue * 257);
-  colour.flags = DoRed | DoGreen | DoBlue;
-  if (!XAllocColor(display, attributes.colormap, &colour)) return;
-  XSetWindowBackground(display, xwindow, colour.pixel);
+  unsigned long pixel;
+  const Visual* visual = attributes.visual;
+  if (visual->c_class == TrueColor || visual->c_class == DirectColor) {
+    // SDL gives a DirectColor window a colormap of its own with every cell
+    // taken (for gamma ramps, linear here), so XAllocColor finds none: the
+    // pixel is made from the channel masks.
+    pixel = ChannelBits(visual->red_mask, red) | ChannelBits(visual->green_mask, green) |
+            ChannelBits(visual->blue_mask, blue);
+  } else {
+    XColor colour{};
+    colour.red = static_cast<unsigned short>(red * 257);
+    colour.green = static_cast<unsigned short>(green * 257);
+    colour.blue = static_cast<unsigned short>(blue * 257);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    if (!XAllocColor(display, attributes.colormap, &colour)) return;
+    pixel = colour.pixel;
+  }
+  XSetWindowBackground(display, xwindow, pixel);
   XClearWindow(display, xwindow);
   XFlush(display);
 }
