@@ -44,3 +44,6 @@ build() {
 
 # The screenshot tool's PNG writer (scripts/run without a display).
 PACKAGES+=(zlib1g-dev)
+
+# The leak check of the headless trace (the suite and scripts/soak).
+PACKAGES+=(valgrind)

@@ -1,0 +1,355 @@
+// Stress of the real quelvarn on a private Xvfb: many starts and stops, a
+// storm of resizes, and storms of held, repeated and released keys.
+//
+// Each run is bounded in count and time and ends by itself. The counts have
+// short defaults for the suite; scripts/stress sets the long ones through
+// the environment:
+//   QUELVARN_STRESS_SEED          seed of every random choice (default: new)
+//   QUELVARN_STRESS_CYCLES        start-stop cycles (10)
+//   QUELVARN_STRESS_RESIZES       resizes of the storm (100)
+//   QUELVARN_STRESS_KEY_SECONDS   length of the key storm (3)
+//   QUELVARN_STRESS_EXIT_SECONDS  limit from the request to the end (2)
+// The seed is printed, so a failing run can be repeated with it.
+//
+// The program reads one-colour images, so that a lit surface is a multiple
+// of its image's colour and the ball's segments (pure red or yellow, drawn
+// in lines mode) are the only pixels of their colours.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness/Harness.h"
+#include "tests/stress/XProbe.h"
+#include "tools/make-images/JpegWriter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Harness::Image;
+using Harness::Rgb;
+
+constexpr double kStartSeconds = 60;  // Mesa starts slowly on a loaded machine
+constexpr double kWaitSeconds = 60;
+constexpr int kClientWidth = 474, kClientHeight = 380;
+
+const Rgb kWallColour{200, 150, 100};
+const Rgb kPillarColour{100, 160, 220};
+const Rgb kSphereColour{60, 220, 60};
+
+double Setting(const char* name, double fallback) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  return end && *end == 0 && value >= 0 ? value : fallback;
+}
+
+double ExitLimit() { return Setting("QUELVARN_STRESS_EXIT_SECONDS", 2); }
+
+// One seed per test, printed before anything random happens.
+std::mt19937 Random(const char* test) {
+  std::uint32_t seed = std::random_device{}();
+  if (const char* text = std::getenv("QUELVARN_STRESS_SEED"); text && *text)
+    seed = std::uint32_t(std::strtoul(text, nullptr, 10));
+  std::printf("%s: seed %u (QUELVARN_STRESS_SEED=%u repeats it)\n", test, seed, seed);
+  std::fflush(stdout);
+  ::testing::Test::RecordProperty("seed", std::to_string(seed));
+  return std::mt19937(seed);
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void WriteOneColourJpeg(const std::filesystem::path& path, Rgb colour) {
+  constexpr int kSide = 16;
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < kSide * kSide; ++i) rgb.insert(rgb.end(), {colour.R, colour.G, colour.B});
+  ASSERT_TRUE(JpegWriter::WriteFile(
+      path.string(), JpegWriter::Encode(kSide, kSide, JpegWriter::TSamples::Rgb, rgb, {.Quality = 100})));
+}
+
+bool Uniform(const Image& image) {
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (!(image.Pixel(x, y) == image.Pixel(0, 0))) return false;
+  return true;
+}
+
+// The first frame has replaced the window's one-colour background.
+bool FrameDrawn(const Image& image) { return !image.Empty() && !Uniform(image); }
+
+// The ball's segments are drawn unlit and untextured: pure red or yellow.
+bool IsSegmentColour(Rgb c) { return c.R >= 250 && c.B <= 5 && (c.G <= 5 || c.G >= 250); }
+
+// A lit, textured surface: its image's colour times the light, which lies
+// between the ambient 0.18 and 0.98.
+bool IsLitSurface(Rgb c, Rgb image) {
+  const double k = c.R / double(image.R);
+  auto near = [k](int channel, int full) { return std::abs(channel - k * full) <= 4; };
+  return k >= 0.15 && k <= 1.0 && near(c.G, image.G) && near(c.B, image.B);
+}
+
+// The room is on screen: nearly every pixel is a lit wall or pillar, or the
+// ball's segments. A window left undrawn shows its background grey instead.
+bool ShowsRoom(const Image& image) {
+  if (image.Empty()) return false;
+  long room = 0;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      const Rgb c = image.Pixel(x, y);
+      if (IsLitSurface(c, kWallColour) || IsLitSurface(c, kPillarColour) || IsSegmentColour(c)) ++room;
+    }
+  return room * 10 >= long(image.Width()) * image.Height() * 9;
+}
+
+// Pixels that differ between two grabs, leaving out the ball's segments; -1
+// when the grabs differ in size.
+long ChangedOutsideSegments(const Image& a, const Image& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+  long changed = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const Rgb p = a.Pixel(x, y), q = b.Pixel(x, y);
+      if (!(p == q) && !IsSegmentColour(p) && !IsSegmentColour(q)) ++changed;
+    }
+  return changed;
+}
+
+Harness::Xvfb& Server() {
+  static Harness::Xvfb server;
+  return server;
+}
+
+class StressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(WriteOneColourJpeg(dir_.Path() / "wall.jpg", kWallColour));
+    ASSERT_NO_FATAL_FAILURE(WriteOneColourJpeg(dir_.Path() / "pillar.jpg", kPillarColour));
+    ASSERT_NO_FATAL_FAILURE(WriteOneColourJpeg(dir_.Path() / "sphere.jpg", kSphereColour));
+    copy_ = Harness::CopyProgramTo(dir_.Path());
+    x_ = std::make_unique<Harness::XClient>(Server().Display());
+  }
+
+  void TearDown() override {
+    if (program_ && program_->Running()) {
+      program_->Kill();
+      ADD_FAILURE() << "the program was still running at the end of the test";
+    }
+  }
+
+  // Starts the program and waits until its window is shown, has the focus
+  // and holds a drawn frame.
+  void Start() {
+    Harness::ProgramOptions options;
+    options.Path = copy_;
+    options.Display = Server().Display();
+    options.WorkDir = dir_.Path();
+    program_ = std::make_unique<Harness::Program>(options);
+    window_ = x_->FindViewableWindow("Quelvarn", kStartSeconds);
+    ASSERT_NE(window_, 0u) << "no window named Quelvarn was shown; stderr: " << program_->Stderr();
+    ASSERT_TRUE(x_->Focus(window_));
+    ASSERT_TRUE(Harness::WaitUntil([&] { return FrameDrawn(x_->Grab(window_)); }, kWaitSeconds))
+        << "no frame was drawn; stderr: " << program_->Stderr();
+  }
+
+  Image Grab() { return x_->Grab(window_); }
+
+  // Polls grabs a tenth of a second apart until two in a row agree outside
+  // the ball's segments: the camera has stopped.
+  bool Settles(Image& settled) {
+    settled = {};
+    return Harness::WaitUntil(
+        [&] {
+          Image now = Grab();
+          const bool same = !settled.Empty() && ChangedOutsideSegments(now, settled) == 0;
+          settled = std::move(now);
+          return same;
+        },
+        kWaitSeconds, 0.1);
+  }
+
+  // Holding Right turns the camera (or steps it, if Space were stuck), so the
+  // picture changes: the program is still drawing and still takes keys.
+  void ExpectTurnChangesThePicture() {
+    ASSERT_TRUE(x_->Focus(window_));
+    const Image before = Grab();
+    x_->Key(XK_Right, true);
+    const bool turned = Harness::WaitUntil(
+        [&] { return ChangedOutsideSegments(Grab(), before) > 1000; }, kWaitSeconds);
+    x_->Key(XK_Right, false);
+    EXPECT_TRUE(turned) << "holding Right did not change the picture; stderr: " << program_->Stderr();
+  }
+
+  void EscapeAndExpectExitCode0() {
+    ASSERT_TRUE(x_->Focus(window_));
+    x_->Tap(XK_Escape);
+    EXPECT_EQ(program_->Wait(kWaitSeconds), 0) << "stderr: " << program_->Stderr();
+  }
+
+  Harness::TempDir dir_;
+  std::filesystem::path copy_;
+  std::unique_ptr<Harness::XClient> x_;
+  std::unique_ptr<Harness::Program> program_;
+  Harness::WindowId window_ = 0;
+};
+
+// Every run ends, by Escape or by the window manager's close request, at a
+// random moment from its first frame on, within the limit and with exit
+// code 0. A run that does not end in time is killed and counts as a hang.
+TEST_F(StressTest, StartStopCyclesEndWithinTheLimit) {
+  auto random = Random("StartStopCyclesEndWithinTheLimit");
+  const int cycles = int(Setting("QUELVARN_STRESS_CYCLES", 10));
+  const double limit = ExitLimit();
+  std::uniform_int_distribution<int> delayMs(0, 1500), way(0, 1), immediately(0, 3);
+  std::vector<double> ends;
+  int hangs = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    // A quarter of the requests come right at the first frame.
+    const int delay = immediately(random) == 0 ? 0 : delayMs(random);
+    const bool escape = way(random) == 0;
+    SCOPED_TRACE("cycle " + std::to_string(cycle) + ": " + (escape ? "Escape" : "close") + " after " +
+                 std::to_string(delay) + " ms");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));  // the random moment itself
+    ASSERT_TRUE(program_->Running()) << "the program ended by itself; stderr: " << program_->Stderr();
+
+    if (escape) {
+      ASSERT_TRUE(x_->Focus(window_));
+    }
+    const auto asked = Clock::now();
+    if (escape)
+      x_->Tap(XK_Escape);
+    else
+      x_->Close(window_);
+    const int code = program_->Wait(limit);
+    const double took = Seconds(Clock::now() - asked);
+    if (code < 0) {
+      ++hangs;
+      ADD_FAILURE() << "still running " << limit << " s after the request (killed); stderr: "
+                    << program_->Stderr();
+      continue;
+    }
+    ends.push_back(took);
+    EXPECT_EQ(code, 0) << "stderr: " << program_->Stderr();
+  }
+  std::sort(ends.begin(), ends.end());
+  if (!ends.empty())
+    std::printf("%d cycles, %d hangs; request to end: median %.3f s, max %.3f s (limit %.1f s)\n", cycles,
+                hangs, ends[ends.size() / 2], ends.back(), limit);
+}
+
+// A thousand resizes (a hundred in the suite) while frames run, among them
+// the flattest the window system allows. X11 has no window of height 0: the
+// server refuses it with BadValue and the window keeps its size, so height 1
+// is the smallest client area the program ever sees. Afterwards the program
+// still runs, draws the room at the next size and turns with the keys.
+TEST_F(StressTest, ResizeStormLeavesTheProgramDrawing) {
+  auto random = Random("ResizeStormLeavesTheProgramDrawing");
+  const int resizes = int(Setting("QUELVARN_STRESS_RESIZES", 100));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  x_->Tap(XK_l);  // lines mode: the ball is pure red or yellow segments
+
+  std::uniform_int_distribution<int> kind(0, 9), width(1, 900), height(1, 700), flat(0, 2), pauseMs(0, 4);
+  int refused = 0, zeroAsked = 0, minHeight = kClientHeight;
+  for (int i = 1; i <= resizes; ++i) {
+    int w = width(random), h = height(random);
+    if (kind(random) < 3) h = flat(random);  // 0, 1 or 2 rows
+    if (kind(random) == 0) w = flat(random);
+    const int error = XProbe::ResizeError(*x_, window_, w, h);
+    if (w == 0 || h == 0) {
+      ++zeroAsked;
+      EXPECT_EQ(error, 2) << "a side of 0 was not refused with BadValue";
+      refused += error != 0;
+    } else {
+      EXPECT_EQ(error, 0) << w << " x " << h;
+      minHeight = std::min(minHeight, h);
+    }
+    // Short pauses let frames run between the resizes, as a dragged edge does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(random)));
+    if (i % 25 == 0) {
+      ASSERT_TRUE(program_->Running()) << "after " << i << " resizes; stderr: " << program_->Stderr();
+      EXPECT_GT(x_->Geometry(window_).Height, 0);
+    }
+  }
+  std::printf("%d resizes: %d asked for a side of 0 (%d refused by the server), smallest height %d\n",
+              resizes, zeroAsked, refused, minHeight);
+
+  x_->Resize(window_, kClientWidth, kClientHeight);
+  ASSERT_TRUE(Harness::WaitUntil(
+      [&] {
+        const Harness::Rect g = x_->Geometry(window_);
+        return g.Width == kClientWidth && g.Height == kClientHeight;
+      },
+      kWaitSeconds));
+  ASSERT_TRUE(program_->Running()) << "stderr: " << program_->Stderr();
+  EXPECT_TRUE(Harness::WaitUntil([&] { return ShowsRoom(Grab()); }, kWaitSeconds))
+      << "the room is not drawn after the storm";
+  ASSERT_NO_FATAL_FAILURE(ExpectTurnChangesThePicture());
+  EscapeAndExpectExitCode0();
+}
+
+// Every key of the table held, repeated and released in random order, with
+// the L and S characters typed among them. When all are up again the
+// held-key flags must all be false: the view stops changing apart from the
+// ball, and stays still. (A flag whose motion is cancelled, such as walking
+// into a wall, would not show here; the key handlers' own tests cover each
+// flag directly.)
+TEST_F(StressTest, KeyStormLeavesNoKeyHeld) {
+  auto random = Random("KeyStormLeavesNoKeyHeld");
+  const double seconds = Setting("QUELVARN_STRESS_KEY_SECONDS", 3);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const bool repeats = XProbe::EnableAutoRepeat(*x_);
+
+  const std::vector<Harness::KeySymbol> table = {XK_Up,    XK_Down,      XK_Left,      XK_Right, XK_Home,
+                                                 XK_End,   XK_Page_Up,   XK_Page_Down, XK_space, XK_Return};
+  std::vector<bool> held(table.size(), false);
+  std::uniform_int_distribution<std::size_t> pick(0, table.size() - 1);
+  std::uniform_int_distribution<int> action(0, 9), pauseMs(0, 40);
+  long downs = 0, repeatsSent = 0, ups = 0, chars = 0;
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  while (Clock::now() < end) {
+    const std::size_t k = pick(random);
+    const int a = action(random);
+    if (a < 4) {  // down: a press, or a repeat of a held key
+      x_->Key(table[k], true);
+      ++(held[k] ? repeatsSent : downs);
+      held[k] = true;
+    } else if (a < 8) {
+      if (held[k]) x_->Key(table[k], false), ++ups;
+      held[k] = false;
+    } else if (a == 8) {
+      x_->Tap(action(random) < 5 ? XK_l : XK_s);
+      ++chars;
+    } else {  // let the server's auto-repeat and a few frames run
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs(random)));
+    }
+    if ((downs + ups) % 64 == 0) {
+      ASSERT_TRUE(program_->Running()) << "stderr: " << program_->Stderr();
+    }
+  }
+  for (std::size_t k = 0; k < table.size(); ++k)
+    if (held[k]) x_->Key(table[k], false), ++ups;
+  std::printf("%.0f s of keys: %ld downs, %ld repeated downs, %ld ups, %ld characters; auto-repeat %s\n",
+              seconds, downs, repeatsSent, ups, chars, repeats ? "on" : "off");
+  ASSERT_TRUE(program_->Running()) << "stderr: " << program_->Stderr();
+
+  x_->Tap(XK_l);
+  Image settled;
+  ASSERT_TRUE(Settles(settled)) << "the view kept changing after every key was released";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // frames run on; nothing may move
+  EXPECT_EQ(ChangedOutsideSegments(Grab(), settled), 0) << "the view moved again with no key held";
+  ASSERT_NO_FATAL_FAILURE(ExpectTurnChangesThePicture());
+  EXPECT_TRUE(Settles(settled)) << "the view kept changing after Right was released";
+  EscapeAndExpectExitCode0();
+}
+
+}  // namespace
