@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,10 +88,15 @@ pid_t Spawn(const SpawnSpec& spec) {
   envp.push_back(nullptr);
   const int nullFd = OpenFile("/dev/null", O_RDONLY);
   const std::string workDir = spec.workDir.string();
+  const pid_t parent = ::getpid();
 
   const pid_t pid = ::fork();
   if (pid < 0) Fail("cannot fork");
   if (pid == 0) {
+    // A test program killed by its time limit cannot reap its children; they
+    // go with it instead of running on, servers and windows included.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
     ::dup2(nullFd, 0);
     if (spec.outFd >= 0) ::dup2(spec.outFd, 1);
     if (spec.errFd >= 0) ::dup2(spec.errFd, 2);
