@@ -468,8 +468,14 @@ TEST_F(WindowTest, EnterKeepsTheProgramDrawingAndEscapeStillEndsIt) {
 TEST_F(WindowTest, HeldRightTurnsTheViewUntilItIsReleased) {
   ASSERT_NO_FATAL_FAILURE(Start());
   x_->Tap(XK_l);
-  ASSERT_EQ(WaitForView(StartView(), kClientWidth, kClientHeight).Other(), 0);
-  const Image start = Grab();
+  // The start view with no sphere in it: L has been taken, and from here on
+  // only the camera can change what is not a segment.
+  const Reference startView(StartView(), kClientWidth, kClientHeight);
+  const Image start = GrabUntil([&](const Image& image) {
+    const Comparison c = Compare(image, startView);
+    return c.Other() == 0 && c.Sphere == 0 && c.MostlyMatching();
+  });
+  ASSERT_FALSE(start.Empty()) << "the start view never showed without the sphere";
 
   x_->Key(XK_Right, true);
   const Image turning = GrabUntil([&](const Image& now) {
