@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "tools/trace/KeyScript.h"
 #include "tools/trace/Trace.h"
+#include "tools/trace/TraceOptions.h"
 #include "tools/trace/TracePicture.h"
 
 namespace {
@@ -51,59 +51,9 @@ const char kUsage[] =
     "\n"
     "Exit codes: 0 done, 1 output could not be written, 2 bad input.\n";
 
-struct Options {
-  TraceSettings trace;
-  std::string keysPath;
-  std::string svgPath;
-  bool help = false;
-};
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "quelvarn-trace: %s\n", message.c_str());
   return kBadInput;
-}
-
-// Parses argv into options; returns 0 or the exit code after a message.
-int ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string_view value;
-    bool inlineValue = false;
-    if (arg.starts_with("--")) {
-      const std::size_t eq = arg.find('=');
-      if (eq != std::string_view::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        inlineValue = true;
-      }
-    }
-    if (arg == "--help") {
-      if (inlineValue) return Fail("--help takes no value");
-      o.help = true;
-      return 0;
-    }
-    const bool known = arg == "--frames" || arg == "--every" || arg == "--keys" || arg == "--svg";
-    if (!known) {
-      if (arg.starts_with("-"))
-        return Fail("unknown option '" + Printable(argv[i]) + "' (see --help)");
-      return Fail("unexpected argument '" + Printable(argv[i]) + "' (see --help)");
-    }
-    if (!inlineValue) {
-      if (i + 1 >= argc) return Fail(std::string(arg) + " needs a value (see --help)");
-      value = argv[++i];
-    }
-    if (arg == "--frames" || arg == "--every") {
-      std::uint64_t& target = arg == "--frames" ? o.trace.Frames : o.trace.Every;
-      if (!ParsePositiveInteger(value, target))
-        return Fail(std::string(arg) + ": '" + Printable(value) +
-                    "' is not a positive integer (1 to 999999999999999999)");
-    } else if (value.empty()) {
-      return Fail(std::string(arg) + " needs a file name");
-    } else {
-      (arg == "--keys" ? o.keysPath : o.svgPath) = value;
-    }
-  }
-  return 0;
 }
 
 // Reads the whole file; on failure leaves a reason in `why`.
@@ -137,28 +87,28 @@ int LoadKeys(const std::string& path, std::vector<KeyEvent>& events) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
-  if (int rc = ParseOptions(argc, argv, o)) return rc;
-  if (o.help) {
+  TraceOptions o;
+  if (const std::string error = ParseTraceOptions(argc, argv, o); !error.empty()) return Fail(error);
+  if (o.Help) {
     std::fputs(kUsage, stdout);
     return std::fflush(stdout) == 0 ? 0 : kWriteFailed;
   }
-  if (!o.keysPath.empty())
-    if (int rc = LoadKeys(o.keysPath, o.trace.Events)) return rc;
+  if (!o.KeysPath.empty())
+    if (int rc = LoadKeys(o.KeysPath, o.Trace.Events)) return rc;
 
   // Created before the run so that a path that cannot be written is refused
   // while stdout is still empty.
   std::FILE* svg = nullptr;
   TracePicture picture;
-  if (!o.svgPath.empty()) {
-    svg = std::fopen(o.svgPath.c_str(), "wb");
+  if (!o.SvgPath.empty()) {
+    svg = std::fopen(o.SvgPath.c_str(), "wb");
     if (!svg)
-      return Fail("cannot write SVG file '" + Printable(o.svgPath) + "': " + std::strerror(errno));
-    o.trace.Observer = &picture;
+      return Fail("cannot write SVG file '" + Printable(o.SvgPath) + "': " + std::strerror(errno));
+    o.Trace.Observer = &picture;
   }
 
   int rc = 0;
-  if (!RunTrace(o.trace, stdout)) {
+  if (!RunTrace(o.Trace, stdout)) {
     std::fprintf(stderr, "quelvarn-trace: cannot write the rows: %s\n", std::strerror(errno));
     rc = kWriteFailed;
   }
@@ -167,7 +117,7 @@ int main(int argc, char** argv) {
     const bool written = std::fwrite(text.data(), 1, text.size(), svg) == text.size();
     if (std::fclose(svg) != 0 || !written) {
       std::fprintf(stderr, "quelvarn-trace: cannot write SVG file '%s': %s\n",
-                   Printable(o.svgPath).c_str(), std::strerror(errno));
+                   Printable(o.SvgPath).c_str(), std::strerror(errno));
       rc = kWriteFailed;
     }
   }
