@@ -47,7 +47,7 @@ extern bool BallArmed;             // the next contact bounces the ball
 extern TVector BallDir;
 extern float BallSpeed;  // 0.05 while free, 0.06 after a bounce
 
-// Ball display: exactly one of the two is true.
+// Ball display: from InitScene on, exactly one of the two is true.
 extern bool LinesMode;
 extern bool SphereMode;
 
