@@ -38,6 +38,7 @@ struct TBmpCase {
   BmpWriter::TOptions options;
   int colours;  // distinct colours the depth holds in the pattern
 };
+void PrintTo(const TBmpCase& c, std::ostream* os) { *os << c.name; }
 
 class BmpDepths : public testing::TestWithParam<TBmpCase> {};
 
@@ -123,6 +124,7 @@ struct TBadBmp {
   void (*spoil)(std::vector<std::uint8_t>&);
   const char* says;
 };
+void PrintTo(const TBadBmp& c, std::ostream* os) { *os << c.name; }
 
 class BmpMalformed : public testing::TestWithParam<TBadBmp> {};
 
@@ -269,19 +271,11 @@ TEST(JpegReader, AdobeCmykAndYcckBecomeRgb) {
   }
 }
 
-// Where a marker of libjpeg's output starts (0 when there is none).
-std::size_t MarkerAt(const std::vector<std::uint8_t>& file, std::uint8_t marker) {
-  for (std::size_t i = 2; i + 9 < file.size(); ++i)
-    if (file[i] == 0xFF && file[i + 1] == marker) return i;
-  return 0;
-}
-
 TEST(JpegReader, TruncatedFileLoadsAsDecoded) {
   const auto rgb = Blocks(64, 64, kBlockColours);
-  auto file = JpegWriter::Encode(64, 64, JpegWriter::TSamples::Rgb, rgb, Best());
-  const std::size_t scan = MarkerAt(file, 0xDA);
-  ASSERT_NE(scan, 0u);
-  file.resize(scan + (file.size() - scan) / 2);  // half of the scan's data is gone
+  const auto whole = JpegWriter::Encode(64, 64, JpegWriter::TSamples::Rgb, rgb, Best());
+  ASSERT_NE(JpegMarkerAt(whole, 0xDA), 0u);
+  const auto file = CutInScan(whole);
   TPicture picture;
   ASSERT_EQ(Jpeg(file, picture), TReadResult::Loaded);
   EXPECT_EQ(picture.Bitmap.Width, 64);
@@ -297,6 +291,7 @@ struct TBadJpeg {
   std::vector<std::uint8_t> (*bytes)();
   int code;
 };
+void PrintTo(const TBadJpeg& c, std::ostream* os) { *os << c.name; }
 
 class JpegFatal : public testing::TestWithParam<TBadJpeg> {};
 
@@ -328,12 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegReader, HugeImageIsRefusedFromItsHeaderAlone) {
-  auto file = SmallJpeg();
-  const std::size_t sof = MarkerAt(file, 0xC0);  // the frame header: height, width
-  ASSERT_NE(sof, 0u);
+  ASSERT_NE(JpegMarkerAt(SmallJpeg(), 0xC0), 0u);
   // 60000 x 60000: 10.8 GB as RGB, were it decoded.
-  file[sof + 5] = 60000 >> 8, file[sof + 6] = 60000 & 255;
-  file[sof + 7] = 60000 >> 8, file[sof + 8] = 60000 & 255;
+  const auto file = ClaimingSize(SmallJpeg(), 60000, 60000);
 
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrix_f/Textures.h"
+#include "tests/harness/Harness.h"
 #include "tests/textures/ImageFixtures.h"
 #include "tools/make-images/BmpWriter.h"
 #include "tools/make-images/JpegWriter.h"
@@ -24,17 +25,20 @@ class TexturesTest : public testing::Test {
 
   // A 24-bit bottom-up BMP of the pattern, written into the test's directory.
   std::string WriteBmp(const std::string& name, int width, int height) {
-    const std::string path = dir.Path() + name;
+    const std::string path = In(name);
     WriteBytes(path, BmpWriter::Encode(width, height, Pattern(width, height)));
     return path;
   }
   std::string WriteJpeg(const std::string& name, int width, int height) {
-    const std::string path = dir.Path() + name;
+    const std::string path = In(name);
     WriteBytes(path, JpegWriter::Encode(width, height, JpegWriter::TSamples::Rgb, Pattern(width, height)));
     return path;
   }
 
-  TTempDir dir;
+  // A path in the test's own directory.
+  std::string In(const std::string& name) const { return (dir.Path() / name).string(); }
+
+  Harness::TempDir dir;
 };
 
 // What the texels of a slot must be for a picture: its rows in order, RGB,
@@ -53,6 +57,9 @@ struct TTexelCase {
   int width, height;
   std::uint32_t format;
 };
+void PrintTo(const TTexelCase& c, std::ostream* os) {
+  *os << c.width << " x " << c.height << (c.format == GL_RGBA ? " RGBA" : " RGB");
+}
 
 class BuildTexelsCases : public TexturesTest, public testing::WithParamInterface<TTexelCase> {};
 
@@ -95,6 +102,7 @@ struct TFormatCase {
   std::uint16_t internalFormat;
   std::uint32_t format;
 };
+void PrintTo(const TFormatCase& c, std::ostream* os) { *os << "internal format " << c.internalFormat; }
 
 class LayoutByInternalFormat : public TexturesTest, public testing::WithParamInterface<TFormatCase> {};
 
@@ -147,7 +155,7 @@ TEST_F(TexturesTest, FileNameAsTheCallerGaveIt) {
 
 TEST_F(TexturesTest, NameFoundInAnyLetterCase) {
   WriteJpeg("WALL.JPG", 4, 2);
-  LoadTexture(1, dir.Path() + "wall.jpg", GL_RGB8);
+  LoadTexture(1, In("wall.jpg"), GL_RGB8);
   EXPECT_EQ(Textures[1].FileName, "wall.jpg");
   EXPECT_EQ(Textures[1].Width, 4);
 }
@@ -162,17 +170,17 @@ TEST_F(TexturesTest, EachSlotHasItsOwnTexels) {
 }
 
 TEST_F(TexturesTest, DirectoryPassesTheLookupAndFailsToRead) {
-  std::filesystem::create_directory(dir.Path() + "wall.jpg");
-  EXPECT_THROW(LoadTexture(1, dir.Path() + "wall.jpg", GL_RGB8), EFOpenError);
+  std::filesystem::create_directory(In("wall.jpg"));
+  EXPECT_THROW(LoadTexture(1, In("wall.jpg"), GL_RGB8), EFOpenError);
 }
 
 TEST_F(TexturesTest, UnreadableFilesRaiseTheReadersErrors) {
-  WriteBytes(dir.Path() + "empty.jpg", {});
-  WriteBytes(dir.Path() + "garbage.jpg", {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'});
-  WriteBytes(dir.Path() + "garbage.bmp", {'n', 'o', 't', ' ', 'b', 'm', 'p'});
-  EXPECT_THROW(LoadTexture(1, dir.Path() + "empty.jpg", GL_RGB8), EJPEG);
-  EXPECT_THROW(LoadTexture(1, dir.Path() + "garbage.jpg", GL_RGB8), EJPEG);
-  EXPECT_THROW(LoadTexture(1, dir.Path() + "garbage.bmp", GL_RGB8), EInvalidGraphic);
+  WriteBytes(In("empty.jpg"), {});
+  WriteBytes(In("garbage.jpg"), {'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'});
+  WriteBytes(In("garbage.bmp"), {'n', 'o', 't', ' ', 'b', 'm', 'p'});
+  EXPECT_THROW(LoadTexture(1, In("empty.jpg"), GL_RGB8), EJPEG);
+  EXPECT_THROW(LoadTexture(1, In("garbage.jpg"), GL_RGB8), EJPEG);
+  EXPECT_THROW(LoadTexture(1, In("garbage.bmp"), GL_RGB8), EInvalidGraphic);
 }
 
 TEST_F(TexturesTest, ImageBeyondSixteenBitsLeavesSlotEmptyWithWarning) {

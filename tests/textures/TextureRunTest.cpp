@@ -1,0 +1,210 @@
+// The real program with bad images beside it, each run under a private Xvfb:
+// what it says, which box it shows, its exit code, and that the images that
+// do load reach the screen.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <jpeglib.h>
+#include <jerror.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "Tavrix_f/PictureFile.h"
+#include "tests/harness/Harness.h"
+#include "tests/textures/ImageFixtures.h"
+#include "tools/make-images/BmpWriter.h"
+#include "tools/make-images/JpegWriter.h"
+
+namespace fs = std::filesystem;
+using ImageFixtures::WriteBytes;
+
+namespace {
+
+// Start-up under a loaded machine can take a while; these only bound a hang.
+constexpr double kWindowTimeout = 60;
+constexpr double kExitTimeout = 60;
+
+std::vector<std::uint8_t> Solid(int width, int height, std::initializer_list<std::uint8_t> sample) {
+  std::vector<std::uint8_t> samples;
+  for (int i = 0; i < width * height; ++i) samples.insert(samples.end(), sample);
+  return samples;
+}
+
+// The program's peak memory, from the kernel's record of the process.
+long PeakKilobytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+class TextureRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    program = Harness::CopyProgramTo(dir.Path(), Harness::DemoImages());
+    // The program names its directory as the system resolves it.
+    upperDir = Tavrix_f::UpperCaseAscii(fs::canonical(dir.Path()).string() + "/");
+  }
+
+  fs::path Image(const char* name) const { return dir.Path() / name; }
+
+  std::unique_ptr<Harness::Program> Start() {
+    return std::make_unique<Harness::Program>(Harness::ProgramOptions{program, {}, xvfb.Display(), {}, {}});
+  }
+
+  // The error box comes up while the main window stays unshown; Return
+  // answers it, and the program ends with the code.
+  void ExpectBoxThenExit(int code, const std::string& message) {
+    auto run = Start();
+    const Harness::WindowId box = FindShown("Error");
+    ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run->Stderr();
+    const Harness::WindowId main = x.FindWindow("Quelvarn", 0);
+    if (main != 0) {
+      EXPECT_FALSE(x.Viewable(main)) << "the main window is shown behind the box";
+    }
+    EXPECT_TRUE(run->Running()) << "the box must hold the program until it is answered";
+    x.Focus(box);
+    x.Tap(XK_Return);
+    EXPECT_EQ(run->Wait(kExitTimeout), code) << run->Stderr();
+    EXPECT_NE(run->Stderr().find(message), std::string::npos) << run->Stderr();
+  }
+
+  // The first window of that name that is on the screen. A window may be
+  // made again while the program sets up its GL surface, so a name found
+  // early can belong to a window that is already gone.
+  Harness::WindowId FindShown(const std::string& name) {
+    Harness::WindowId window = 0;
+    Harness::WaitUntil([&] { return (window = x.FindWindow(name, 0)) != 0 && x.Viewable(window); },
+                       kWindowTimeout);
+    return window && x.Viewable(window) ? window : 0;
+  }
+
+  // The program starts, shows its window with a drawn frame, and ends on
+  // Escape with exit code 0. The last frame grabbed, for the caller to look
+  // at.
+  Harness::Image ExpectRunsAndEnds(const std::function<void(pid_t)>& whileRunning = {}) {
+    auto run = Start();
+    const Harness::WindowId main = FindShown("Quelvarn");
+    EXPECT_NE(main, 0u) << "no window; stderr:\n" << run->Stderr();
+    if (main == 0) return {};
+    Harness::Image frame;
+    EXPECT_TRUE(Harness::WaitUntil([&] { return ImageFixtures::FrameDrawn(frame = x.Grab(main)); }, kWindowTimeout))
+        << run->Stderr();
+    if (whileRunning) whileRunning(run->Pid());
+    x.Focus(main);
+    x.Tap(XK_Escape);
+    EXPECT_EQ(run->Wait(kExitTimeout), 0) << run->Stderr();
+    stderrText = run->Stderr();
+    return frame;
+  }
+
+  Harness::TempDir dir;
+  Harness::Xvfb xvfb;
+  Harness::XClient x{xvfb.Display()};
+  fs::path program;
+  std::string upperDir;
+  std::string stderrText;
+};
+
+// Share of the pixels in the centre quarter of the frame that pass.
+double CentreShare(const Harness::Image& frame, const std::function<bool(Harness::Rgb)>& pass) {
+  int passed = 0, all = 0;
+  for (int y = frame.Height() * 3 / 8; y < frame.Height() * 5 / 8; ++y)
+    for (int x = frame.Width() * 3 / 8; x < frame.Width() * 5 / 8; ++x, ++all) passed += pass(frame.Pixel(x, y));
+  return all ? double(passed) / all : 0;
+}
+
+TEST_F(TextureRunTest, MissingWallStopsAtTheFirstSlotWithExitCodeZero) {
+  fs::remove(Image("wall.jpg"));
+  ExpectBoxThenExit(0, "Picture " + upperDir + "WALL.JPG not found !!!");
+}
+
+TEST_F(TextureRunTest, MissingSphereStopsAfterTheTwentyOtherSlots) {
+  fs::remove(Image("sphere.jpg"));
+  ExpectBoxThenExit(0, "Picture " + upperDir + "SPHERE.JPG not found !!!");
+}
+
+TEST_F(TextureRunTest, NameInOtherLetterCaseIsFound) {
+  fs::rename(Image("wall.jpg"), Image("WALL.JPG"));
+  fs::rename(Image("pillar.jpg"), Image("Pillar.Jpg"));
+  ExpectRunsAndEnds();
+  EXPECT_EQ(stderrText.find("not found"), std::string::npos) << stderrText;
+}
+
+struct TUnreadable {
+  const char* name;
+  std::function<void(const fs::path&)> make;  // what "wall.jpg" becomes
+  std::string says;
+};
+void PrintTo(const TUnreadable& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableWall : public TextureRunTest, public testing::WithParamInterface<TUnreadable> {};
+
+TEST_P(UnreadableWall, ErrorBoxThenExitCodeOne) {
+  fs::remove(Image("wall.jpg"));
+  GetParam().make(Image("wall.jpg"));
+  ExpectBoxThenExit(1, GetParam().says);
+}
+
+std::string JpegError(int code) { return "JPEG error #" + std::to_string(code) + ": "; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableWall,
+    testing::Values(
+        TUnreadable{"Garbage", [](const fs::path& p) { WriteBytes(p, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'}); },
+                    JpegError(JERR_NO_SOI)},
+        TUnreadable{"Empty", [](const fs::path& p) { WriteBytes(p, {}); }, JpegError(JERR_INPUT_EMPTY)},
+        TUnreadable{"Directory", [](const fs::path& p) { fs::create_directory(p); }, "Cannot open file"},
+        // The program's three names all end in ".jpg", so a BMP among them
+        // meets the JPEG reader; the BMP reader's own refusals are tested
+        // on its own.
+        TUnreadable{"BmpWithLyingHeader",
+                    [](const fs::path& p) {
+                      auto bmp = BmpWriter::Encode(4, 4, Solid(4, 4, {1, 2, 3}));
+                      BmpWriter::Put32(bmp, 22, 5000);
+                      WriteBytes(p, bmp);
+                    },
+                    JpegError(JERR_NO_SOI)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextureRunTest, TruncatedJpegLoads) {
+  // A pattern, so that the scan is long and the cut lands inside it.
+  WriteBytes(Image("wall.jpg"),
+             ImageFixtures::CutInScan(JpegWriter::Encode(64, 64, JpegWriter::TSamples::Rgb, ImageFixtures::Pattern(64, 64))));
+  ExpectRunsAndEnds();
+}
+
+TEST_F(TextureRunTest, GreyscaleWallIsDrawnGrey) {
+  WriteBytes(Image("wall.jpg"), JpegWriter::Encode(64, 64, JpegWriter::TSamples::Grey, Solid(64, 64, {160})));
+  const Harness::Image frame = ExpectRunsAndEnds();
+  // The camera starts facing a wall; white light keeps grey grey.
+  EXPECT_GT(CentreShare(frame, [](Harness::Rgb c) { return c.R == c.G && c.G == c.B && c.R > 40; }), 0.9);
+}
+
+TEST_F(TextureRunTest, AdobeCmykWallIsDrawnInItsColour) {
+  // Inverted inks: full cyan and magenta, no yellow or black, is blue.
+  WriteBytes(Image("wall.jpg"), JpegWriter::Encode(64, 64, JpegWriter::TSamples::Cmyk, Solid(64, 64, {0, 0, 255, 255})));
+  const Harness::Image frame = ExpectRunsAndEnds();
+  EXPECT_GT(CentreShare(frame, [](Harness::Rgb c) { return c.B > 100 && c.R < 30 && c.G < 30; }), 0.9);
+}
+
+TEST_F(TextureRunTest, WallAboveTheGLLimitIsDrawnWithoutTextureAndCostsNoMemory) {
+  const auto small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Solid(16, 16, {90, 90, 90}));
+  WriteBytes(Image("wall.jpg"), ImageFixtures::ClaimingSize(small, 60000, 60000));
+  long peak = -1;
+  const Harness::Image frame = ExpectRunsAndEnds([&](pid_t pid) { peak = PeakKilobytes(pid); });
+  EXPECT_NE(stderrText.find("WALL.JPG is 60000 x 60000"), std::string::npos) << stderrText;
+  // 60000 x 60000 would be 10.8 GB decoded; twelve slots of it far more.
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 1024 * 1024) << "kilobytes at peak";
+  // Untextured walls are lit white: grey, not the wall's image.
+  EXPECT_GT(CentreShare(frame, [](Harness::Rgb c) { return c.R == c.G && c.G == c.B && c.R > 40; }), 0.9);
+}
+
+}  // namespace
