@@ -55,7 +55,7 @@ class TextureRunTest : public testing::Test {
   fs::path Image(const char* name) const { return dir.Path() / name; }
 
   std::unique_ptr<Harness::Program> Start() {
-    return std::make_unique<Harness::Program>(Harness::ProgramOptions{program, {}, xvfb.Display(), {}, {}});
+    return std::make_unique<Harness::Program>(Harness::ProgramOptions{program, {}, xvfb.Display(), {}, workDir});
   }
 
   // The error box comes up while the main window stays unshown; Return
@@ -108,6 +108,7 @@ class TextureRunTest : public testing::Test {
   Harness::Xvfb xvfb;
   Harness::XClient x{xvfb.Display()};
   fs::path program;
+  fs::path workDir;  // empty: the test's own
   std::string upperDir;
   std::string stderrText;
 };
@@ -135,6 +136,23 @@ TEST_F(TextureRunTest, NameInOtherLetterCaseIsFound) {
   fs::rename(Image("pillar.jpg"), Image("Pillar.Jpg"));
   ExpectRunsAndEnds();
   EXPECT_EQ(stderrText.find("not found"), std::string::npos) << stderrText;
+}
+
+TEST_F(TextureRunTest, LinkedFromElsewhereFindsTheImagesBesideItsFile) {
+  // The installed layout: lib/quelvarn/ holds the program and its images,
+  // bin/quelvarn links to it. Started through the link from a directory
+  // with a bad "wall.jpg" of its own, it must read the images beside the
+  // real file, neither those beside the link nor the working directory's.
+  const fs::path lib = dir.Path() / "lib" / "quelvarn", bin = dir.Path() / "bin";
+  fs::create_directories(lib);
+  fs::create_directories(bin);
+  for (const char* name : {"quelvarn", "wall.jpg", "pillar.jpg", "sphere.jpg"}) fs::rename(Image(name), lib / name);
+  fs::create_symlink("../lib/quelvarn/quelvarn", bin / "quelvarn");
+  WriteBytes(bin / "wall.jpg", {'b', 'a', 'd'});
+  program = bin / "quelvarn";
+  workDir = bin;
+  ExpectRunsAndEnds();
+  EXPECT_EQ(stderrText.find("WALL.JPG"), std::string::npos) << stderrText;
 }
 
 struct TUnreadable {
