@@ -147,8 +147,10 @@ class StressTest : public ::testing::Test {
   }
 
   // Starts the program and waits until its window is shown, has the focus
-  // and holds a drawn frame.
+  // and holds a drawn frame; firstFrame_ is the time that took, as seen by
+  // polling (to within a grab, some 10 ms).
   void Start() {
+    const auto started = Clock::now();
     Harness::ProgramOptions options;
     options.Path = copy_;
     options.Display = Server().Display();
@@ -159,6 +161,7 @@ class StressTest : public ::testing::Test {
     ASSERT_TRUE(x_->Focus(window_));
     ASSERT_TRUE(Harness::WaitUntil([&] { return FrameDrawn(x_->Grab(window_)); }, kWaitSeconds))
         << "no frame was drawn; stderr: " << program_->Stderr();
+    firstFrame_ = Seconds(Clock::now() - started);
   }
 
   Image Grab() { return x_->Grab(window_); }
@@ -200,7 +203,13 @@ class StressTest : public ::testing::Test {
   std::unique_ptr<Harness::XClient> x_;
   std::unique_ptr<Harness::Program> program_;
   Harness::WindowId window_ = 0;
+  double firstFrame_ = 0;
 };
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
 
 // Every run ends, by Escape or by the window manager's close request, at a
 // random moment from its first frame on, within the limit and with exit
@@ -210,7 +219,7 @@ TEST_F(StressTest, StartStopCyclesEndWithinTheLimit) {
   const int cycles = int(Setting("QUELVARN_STRESS_CYCLES", 10));
   const double limit = ExitLimit();
   std::uniform_int_distribution<int> delayMs(0, 1500), way(0, 1), immediately(0, 3);
-  std::vector<double> ends;
+  std::vector<double> ends, firstFrames;
   int hangs = 0;
   for (int cycle = 1; cycle <= cycles; ++cycle) {
     // A quarter of the requests come right at the first frame.
@@ -219,6 +228,7 @@ TEST_F(StressTest, StartStopCyclesEndWithinTheLimit) {
     SCOPED_TRACE("cycle " + std::to_string(cycle) + ": " + (escape ? "Escape" : "close") + " after " +
                  std::to_string(delay) + " ms");
     ASSERT_NO_FATAL_FAILURE(Start());
+    firstFrames.push_back(firstFrame_);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));  // the random moment itself
     ASSERT_TRUE(program_->Running()) << "the program ended by itself; stderr: " << program_->Stderr();
 
@@ -241,10 +251,11 @@ TEST_F(StressTest, StartStopCyclesEndWithinTheLimit) {
     ends.push_back(took);
     EXPECT_EQ(code, 0) << "stderr: " << program_->Stderr();
   }
-  std::sort(ends.begin(), ends.end());
-  if (!ends.empty())
-    std::printf("%d cycles, %d hangs; request to end: median %.3f s, max %.3f s (limit %.1f s)\n", cycles,
-                hangs, ends[ends.size() / 2], ends.back(), limit);
+  std::printf("%d cycles, %d hangs; request to end: median %.3f s, max %.3f s (limit %.1f s); "
+              "start to first frame: median %.3f s, max %.3f s\n",
+              cycles, hangs, Median(ends), ends.empty() ? 0 : *std::max_element(ends.begin(), ends.end()), limit,
+              Median(firstFrames),
+              firstFrames.empty() ? 0 : *std::max_element(firstFrames.begin(), firstFrames.end()));
 }
 
 // A thousand resizes (a hundred in the suite) while frames run, among them
