@@ -17,6 +17,9 @@ void WakeMessageLoop();
 
 // X11.cpp: the parts that need the X window behind an SDL window. Each does
 // nothing when the window is not an X11 one.
+// The file descriptor of the connection to the window's X server, readable
+// when the server has sent something; -1 when the window is not an X11 one.
+int ConnectionFd(SDL_Window* window);
 // Fills the client area with this colour wherever nothing has been drawn.
 void SetBackgroundColour(SDL_Window* window, int red, int green, int blue);
 // Switches the monitor that shows the window to a mode of width x height,

@@ -2,11 +2,19 @@
 // the forms and their GL surface, message boxes and the end of the program.
 // The frame thread's base is in Thread.cpp, the X11 specifics in X11.cpp.
 //
-// The message loop waits in SDL_WaitEvent. Two event types of our own go
-// through SDL's queue, so that they are reached in order with the window's
-// events: the wake-up of a synchronised call and Terminate's request.
+// Two event types of our own go through SDL's queue, so that they are
+// reached in order with the window's events: the wake-up of a synchronised
+// call and Terminate's request. The message loop waits on the X connection
+// and on an eventfd of its own that posting one of them signals. SDL's own
+// wait would do, but SDL wakes it by sending a message through the X server:
+// a round trip through the server before every frame the frame thread asks
+// for, where the eventfd wakes the loop directly.
 #include <SDL.h>
 #include <cxxabi.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdio>
@@ -34,6 +42,8 @@ const int kButtonFace[3] = {240, 240, 240};
 
 std::atomic<Uint32> wakeEvent{0};
 Uint32 terminateEvent = 0;
+// Signalled after one of our events is posted; -1 until Initialize.
+std::atomic<int> wakeFd{-1};
 
 // The window system's keys that the program knows, and their codes.
 struct KeyMapping {
@@ -192,13 +202,39 @@ std::string ClassName(const char* mangled) {
   return name.substr(start);
 }
 
+// Queues an event of our own and wakes the message loop's wait. Any thread.
+void PostEvent(Uint32 type) {
+  if (type == 0) return;
+  SDL_Event event{};
+  event.type = type;
+  SDL_PushEvent(&event);
+  const int fd = wakeFd;
+  if (fd >= 0) eventfd_write(fd, 1);
+}
+
+// The next event of SDL's queue, waiting for one as long as it takes; false
+// when waiting fails. xFd is the X connection (-1: none known, SDL waits).
+// The eventfd is drained before the queue is looked at, so that an event
+// posted after the look still ends the poll. SDL_PumpEvents reads whatever
+// the X server has sent, also what Xlib has already buffered, and flushes
+// our requests, so nothing waits unseen while the loop blocks.
+bool WaitEvent(SDL_Event& event, int xFd) {
+  const int fd = wakeFd;
+  if (xFd < 0 || fd < 0) return SDL_WaitEvent(&event) == 1;
+  for (;;) {
+    eventfd_t count;
+    eventfd_read(fd, &count);  // non-blocking: nothing to drain is fine
+    SDL_PumpEvents();
+    const int found = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (found != 0) return found > 0;
+    pollfd fds[2] = {{xFd, POLLIN, 0}, {fd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return SDL_WaitEvent(&event) == 1;
+  }
+}
+
 }  // namespace
 
-void WakeMessageLoop() {
-  SDL_Event event{};
-  event.type = wakeEvent;
-  if (event.type != 0) SDL_PushEvent(&event);
-}
+void WakeMessageLoop() { PostEvent(wakeEvent); }
 
 // --- Forms -------------------------------------------------------------------
 
@@ -314,6 +350,7 @@ void TApplication::Initialize() {
     terminateEvent = first + 1;
     wakeEvent = first;
   }
+  wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);  // -1: SDL's own wait serves
   SDL_StartTextInput();
 }
 
@@ -328,8 +365,9 @@ void TApplication::AdoptForm(TForm* form) {
 void TApplication::Run() {
   if (mainForm_) ShowForm(*mainForm_);
   ServeSynchronizedCalls();  // asked for before the loop could hear of them
+  const int xFd = mainForm_ ? ConnectionFd(mainForm_->native->window) : -1;
   SDL_Event event;
-  while (SDL_WaitEvent(&event) && Dispatch(event)) {
+  while (WaitEvent(event, xFd) && Dispatch(event)) {
   }
   terminated_ = true;
   RestoreUserDisplayMode();
@@ -341,11 +379,7 @@ void TApplication::ProcessMessages() {
     if (!Dispatch(event)) terminated_ = true;
 }
 
-void TApplication::Terminate() {
-  SDL_Event event{};
-  event.type = terminateEvent;
-  if (event.type != 0) SDL_PushEvent(&event);
-}
+void TApplication::Terminate() { PostEvent(terminateEvent); }
 
 // --- Messages, failures, display mode ------------------------------------------
 

@@ -1,5 +1,6 @@
 // The parts of the platform layer that talk to X11 directly: the window's
-// background colour and the display mode through XRandR.
+// background colour, the display mode through XRandR, and the connection the
+// message loop waits on.
 //
 // A display mode on X11 belongs to the monitor (a CRTC of XRandR), not to the
 // program, and a change outlives the program; so the user's mode is recorded
@@ -142,6 +143,12 @@ unsigned long ChannelBits(unsigned long mask, int value) {
 }
 
 }  // namespace
+
+int ConnectionFd(SDL_Window* window) {
+  Display* display;
+  Window xwindow;
+  return XWindowOf(window, display, xwindow) ? ConnectionNumber(display) : -1;
+}
 
 void SetBackgroundColour(SDL_Window* window, int red, int green, int blue) {
   Display* display;
