@@ -45,5 +45,8 @@ build() {
 # The screenshot tool's PNG writer (scripts/run without a display).
 PACKAGES+=(zlib1g-dev)
 
+# scripts/bench-frames ends each run with a real Escape key.
+PACKAGES+=(xdotool)
+
 # The leak check of the headless trace (the suite and scripts/soak).
 PACKAGES+=(valgrind)
