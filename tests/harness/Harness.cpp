@@ -53,7 +53,7 @@ int OpenFile(const std::filesystem::path& path, int flags) {
 // Everything a child needs, built before fork: after fork only
 // async-signal-safe calls are allowed, so the child just rewires its file
 // descriptors and execs.
-struct SpawnSpec {
+struct SpawnRequest {
   std::string file;  // searched in PATH when it has no slash
   std::vector<std::string> args;  // without the program name
   std::vector<std::string> env;
@@ -79,15 +79,15 @@ std::vector<std::string> ChildEnvironment(const std::string& display,
   return env;
 }
 
-pid_t Spawn(const SpawnSpec& spec) {
-  std::vector<char*> argv{const_cast<char*>(spec.file.c_str())};
-  for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+pid_t Spawn(const SpawnRequest& request) {
+  std::vector<char*> argv{const_cast<char*>(request.file.c_str())};
+  for (const auto& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (const auto& e : spec.env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const auto& e : request.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   const int nullFd = OpenFile("/dev/null", O_RDONLY);
-  const std::string workDir = spec.workDir.string();
+  const std::string workDir = request.workDir.string();
   const pid_t parent = ::getpid();
 
   const pid_t pid = ::fork();
@@ -98,16 +98,16 @@ pid_t Spawn(const SpawnSpec& spec) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     ::dup2(nullFd, 0);
-    if (spec.outFd >= 0) ::dup2(spec.outFd, 1);
-    if (spec.errFd >= 0) ::dup2(spec.errFd, 2);
-    if (spec.passFd >= 0) {
-      if (spec.passFd == 3)
+    if (request.outFd >= 0) ::dup2(request.outFd, 1);
+    if (request.errFd >= 0) ::dup2(request.errFd, 2);
+    if (request.passFd >= 0) {
+      if (request.passFd == 3)
         ::fcntl(3, F_SETFD, 0);
       else
-        ::dup2(spec.passFd, 3);
+        ::dup2(request.passFd, 3);
     }
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
-    ::execvpe(spec.file.c_str(), argv.data(), envp.data());
+    ::execvpe(request.file.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(nullFd);
@@ -216,17 +216,17 @@ Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
   const auto logPath = logDir_.Path() / "xvfb.log";
   const int logFd = OpenFile(logPath, O_WRONLY | O_CREAT | O_TRUNC);
 
-  SpawnSpec spec;
-  spec.file = "Xvfb";
+  SpawnRequest request;
+  request.file = "Xvfb";
   // -noreset: the server would otherwise reset whenever its last client
   // leaves, between two programs of one test.
-  spec.args = {"-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+  request.args = {"-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
                "-nolisten", "tcp", "-noreset"};
-  spec.env = ChildEnvironment("", {});
-  spec.outFd = logFd;
-  spec.errFd = logFd;
-  spec.passFd = pipeFds[1];
-  pid_ = Spawn(spec);
+  request.env = ChildEnvironment("", {});
+  request.outFd = logFd;
+  request.errFd = logFd;
+  request.passFd = pipeFds[1];
+  pid_ = Spawn(request);
   ::close(pipeFds[1]);
   ::close(logFd);
 
@@ -272,16 +272,16 @@ Xvfb::~Xvfb() {
 // --- Program -------------------------------------------------------------------
 
 Program::Program(const ProgramOptions& options) {
-  SpawnSpec spec;
-  spec.file = options.Path.string();
-  spec.args = options.Args;
-  spec.env = ChildEnvironment(options.Display, options.Env);
-  spec.workDir = options.WorkDir;
-  spec.outFd = OpenFile(outputDir_.Path() / "stdout", O_WRONLY | O_CREAT | O_TRUNC);
-  spec.errFd = OpenFile(outputDir_.Path() / "stderr", O_WRONLY | O_CREAT | O_TRUNC);
-  pid_ = Spawn(spec);
-  ::close(spec.outFd);
-  ::close(spec.errFd);
+  SpawnRequest request;
+  request.file = options.Path.string();
+  request.args = options.Args;
+  request.env = ChildEnvironment(options.Display, options.Env);
+  request.workDir = options.WorkDir;
+  request.outFd = OpenFile(outputDir_.Path() / "stdout", O_WRONLY | O_CREAT | O_TRUNC);
+  request.errFd = OpenFile(outputDir_.Path() / "stderr", O_WRONLY | O_CREAT | O_TRUNC);
+  pid_ = Spawn(request);
+  ::close(request.outFd);
+  ::close(request.errFd);
 }
 
 Program::~Program() {
