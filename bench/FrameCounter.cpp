@@ -1,13 +1,18 @@
 // quelvarn-frame-counter: a preloaded library that counts the frames a
-// program presents, without changing the program. It wraps the buffer swap
-// the program calls, SDL_GL_SwapWindow, forwards to the real one found with
-// dlsym(RTLD_NEXT), and times each swap as it returns.
+// program presents, without changing the program. It wraps two calls the
+// program makes into SDL, forwards each to the real one found with
+// dlsym(RTLD_NEXT), and times them:
+// - SDL_GL_SwapWindow: a frame is presented when the swap returns;
+// - SDL_GL_MakeCurrent: a frame brackets its GL work with the context made
+//   current at its start and released at its end, so the time from one
+//   release to the next make-current is the time between two frames, which
+//   is where a hand-off of the frame between threads shows.
 //
-// Why SDL's swap and not glXSwapBuffers: SDL looks glXSwapBuffers up with
+// Why SDL's calls and not glXSwapBuffers: SDL looks glXSwapBuffers up with
 // dlsym on its own handle of libGL, which never sees a preloaded symbol, so
-// a wrapper of it counts nothing. The program's call into SDL goes through
-// the dynamic loader and is wrapped like any other. The window is passed
-// through untouched, so no SDL header is needed.
+// a wrapper of it counts nothing. The program's calls into SDL go through
+// the dynamic loader and are wrapped like any other. Their arguments are
+// passed through untouched, so no SDL header is needed.
 //
 // Set by the environment (nothing happens without the first):
 //   QUELVARN_FRAMES_REPORT  file the report is written to
@@ -18,20 +23,27 @@
 //                           from /proc/self/stat (steps of a clock tick)
 // The report, "name value" lines, is written once the window has passed
 // (by the swap that ends it), or at exit with "complete 0" if it never did:
-//   first_frame_ms  launch to the return of the first swap
-//   frames          swaps that returned inside the window
-//   seconds         the window's length
-//   fps             frames / seconds
-//   complete        1 when the whole window was seen
+//   first_frame_ms   launch to the return of the first swap
+//   frames           swaps that returned inside the window
+//   seconds          the window's length
+//   fps              frames / seconds
+//   between_us_mean  mean time between two frames inside the window, in us
+//   between_us_p50   its median
+//   complete         1 when the whole window was seen
+// Frames are presented and bracketed on one thread, the window's, so the
+// counter needs no lock.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,17 +86,31 @@ struct Counter {
   double window = EnvSeconds("QUELVARN_FRAMES_WINDOW", 5);
   bool started = false;
   bool written = false;
-  double firstFrame = -1;  // since launch
+  double firstFrame = -1;                 // since launch
   double windowStart = 0, windowEnd = 0;  // monotonic
   long frames = 0;
+  double released = -1;          // when the last frame released the context
+  std::vector<double> between;   // seconds, inside the window
+
+  Counter() { between.reserve(1 << 16); }
+
+  bool Counting(double now) const { return started && now >= windowStart && now < windowEnd; }
 
   void Write(bool complete) {
     if (!report || written) return;
     written = true;
+    double mean = 0, median = 0;
+    if (!between.empty()) {
+      mean = std::accumulate(between.begin(), between.end(), 0.0) / double(between.size());
+      std::nth_element(between.begin(), between.begin() + long(between.size() / 2), between.end());
+      median = between[between.size() / 2];
+    }
     if (FILE* out = std::fopen(report, "w")) {
-      std::fprintf(out, "first_frame_ms %.3f\nframes %ld\nseconds %.3f\nfps %.3f\ncomplete %d\n",
-                   firstFrame * 1e3, frames, window, window > 0 ? frames / window : 0.0,
-                   complete ? 1 : 0);
+      std::fprintf(out,
+                   "first_frame_ms %.3f\nframes %ld\nseconds %.3f\nfps %.3f\n"
+                   "between_us_mean %.1f\nbetween_us_p50 %.1f\ncomplete %d\n",
+                   firstFrame * 1e3, frames, window, window > 0 ? double(frames) / window : 0.0,
+                   mean * 1e6, median * 1e6, complete ? 1 : 0);
       std::fclose(out);
     }
   }
@@ -106,16 +132,42 @@ struct Counter {
     }
   }
 
+  // The context is about to be made current (true) or has been released.
+  void Current(bool made) {
+    if (!report || written) return;
+    const double now = Now(CLOCK_MONOTONIC);
+    if (!made) {
+      released = now;
+    } else if (released >= 0) {
+      if (Counting(now)) between.push_back(now - released);
+      released = -1;  // a second make-current in a row is no new frame
+    }
+  }
+
   ~Counter() { Write(false); }
 };
 
 Counter counter;
 
+template <class F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
 
 extern "C" void SDL_GL_SwapWindow(void* window) {
   using Swap = void (*)(void*);
-  static const Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+  static const Swap real = Real<Swap>("SDL_GL_SwapWindow");
   if (real) real(window);
   counter.Swapped();
+}
+
+extern "C" int SDL_GL_MakeCurrent(void* window, void* context) {
+  using MakeCurrent = int (*)(void*, void*);
+  static const MakeCurrent real = Real<MakeCurrent>("SDL_GL_MakeCurrent");
+  if (context) counter.Current(true);
+  const int result = real ? real(window, context) : -1;
+  if (!context) counter.Current(false);
+  return result;
 }
