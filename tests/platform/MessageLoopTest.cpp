@@ -157,7 +157,29 @@ TEST_F(MessageLoopTest, KeysArriveAsTheProgramsCodesAndTypedCharactersOneByOne) 
 
   RunWith([&](Driver& self, Harness::XClient& x, Harness::WindowId window) {
     EXPECT_TRUE(x.Focus(window));
-    for (const auto& k : kTable) x.Tap(k.symbol);
+    const auto recordedAtLeast = [&](std::size_t n) {
+      return Harness::WaitUntil([&] { return self.Read([&] { return keys.size() >= n; }); },
+                                kWaitSeconds);
+    };
+    // Keys sent while SDL is still taking the focus in may be merged with
+    // its keyboard-state check; start once a key gets through whole.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      x.Tap(XK_Up);
+      if (Harness::WaitUntil([&] { return self.Read([&] { return keys.size() >= 2; }); }, 1.0))
+        break;
+    }
+    EXPECT_TRUE(recordedAtLeast(2));
+    self.Read([&] {
+      keys.clear();
+      return true;
+    });
+    // One key at a time, as a hand types: XTest sends a release and the
+    // next press within the same millisecond, which SDL may merge.
+    std::size_t recorded = 0;
+    for (const auto& k : kTable) {
+      x.Tap(k.symbol);
+      EXPECT_TRUE(recordedAtLeast(recorded += 2));
+    }
     x.Tap(XK_F1);
     // The modifier is let go only once the key's release has arrived: SDL
     // 2.26 drops a key's release when Shift's follows within the same
