@@ -29,6 +29,8 @@
 //   fps              frames / seconds
 //   between_us_mean  mean time between two frames inside the window, in us
 //   between_us_p50   its median
+//   frame_us_mean    mean time of a frame inside the window, from its
+//                    make-current to its release, in us
 //   complete         1 when the whole window was seen
 // Frames are presented and bracketed on one thread, the window's, so the
 // counter needs no lock.
@@ -90,7 +92,10 @@ struct Counter {
   double windowStart = 0, windowEnd = 0;  // monotonic
   long frames = 0;
   double released = -1;          // when the last frame released the context
+  double made = -1;              // when the running frame made it current
   std::vector<double> between;   // seconds, inside the window
+  double frameTime = 0;          // seconds, the frames inside the window
+  long framesTimed = 0;
 
   Counter() { between.reserve(1 << 16); }
 
@@ -108,9 +113,10 @@ struct Counter {
     if (FILE* out = std::fopen(report, "w")) {
       std::fprintf(out,
                    "first_frame_ms %.3f\nframes %ld\nseconds %.3f\nfps %.3f\n"
-                   "between_us_mean %.1f\nbetween_us_p50 %.1f\ncomplete %d\n",
+                   "between_us_mean %.1f\nbetween_us_p50 %.1f\nframe_us_mean %.1f\ncomplete %d\n",
                    firstFrame * 1e3, frames, window, window > 0 ? double(frames) / window : 0.0,
-                   mean * 1e6, median * 1e6, complete ? 1 : 0);
+                   mean * 1e6, median * 1e6, framesTimed ? frameTime / double(framesTimed) * 1e6 : 0.0,
+                   complete ? 1 : 0);
       std::fclose(out);
     }
   }
@@ -133,14 +139,20 @@ struct Counter {
   }
 
   // The context is about to be made current (true) or has been released.
-  void Current(bool made) {
+  void Current(bool making) {
     if (!report || written) return;
     const double now = Now(CLOCK_MONOTONIC);
-    if (!made) {
+    if (!making) {
+      if (made >= 0 && Counting(now)) {
+        frameTime += now - made;
+        ++framesTimed;
+      }
+      made = -1;
       released = now;
     } else if (released >= 0) {
       if (Counting(now)) between.push_back(now - released);
       released = -1;  // a second make-current in a row is no new frame
+      made = now;
     }
   }
 
