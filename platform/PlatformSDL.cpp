@@ -214,21 +214,33 @@ void PostEvent(Uint32 type) {
 
 // The next event of SDL's queue, waiting for one as long as it takes; false
 // when waiting fails. xFd is the X connection (-1: none known, SDL waits).
-// The eventfd is drained before the queue is looked at, so that an event
-// posted after the look still ends the poll. SDL_PumpEvents reads whatever
-// the X server has sent, also what Xlib has already buffered, and flushes
-// our requests, so nothing waits unseen while the loop blocks.
+// SDL_PumpEvents reads whatever the X server has sent, also what Xlib has
+// already buffered, and flushes our requests, so nothing waits unseen while
+// the loop blocks. Our own events are in SDL's queue before the eventfd is
+// signalled, so a wake-up by the eventfd alone needs no pump; and the
+// eventfd is drained before the queue is looked at again, so that an event
+// posted after that look still ends the next poll. Between two frames the
+// frame thread often waits for this thread's CPU, so the path to the poll
+// is kept short.
 bool WaitEvent(SDL_Event& event, int xFd) {
   const int fd = wakeFd;
   if (xFd < 0 || fd < 0) return SDL_WaitEvent(&event) == 1;
+  bool pump = true;
   for (;;) {
-    eventfd_t count;
-    eventfd_read(fd, &count);  // non-blocking: nothing to drain is fine
-    SDL_PumpEvents();
+    if (pump) SDL_PumpEvents();
     const int found = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (found != 0) return found > 0;
     pollfd fds[2] = {{xFd, POLLIN, 0}, {fd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return SDL_WaitEvent(&event) == 1;
+    if (poll(fds, 2, -1) < 0) {
+      if (errno != EINTR) return SDL_WaitEvent(&event) == 1;
+      pump = true;  // a signal: SDL turns it into an event while pumping
+      continue;
+    }
+    if (fds[1].revents & POLLIN) {
+      eventfd_t count;
+      eventfd_read(fd, &count);
+    }
+    pump = fds[0].revents != 0;
   }
 }
 
