@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tests/harness/Harness.h"
+#include "tests/harness/Stillness.h"
 #include "tests/stress/XProbe.h"
 #include "tools/make-images/JpegWriter.h"
 
@@ -36,6 +37,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Harness::Image;
+using Harness::ChangedOutsideSegments;
+using Harness::IsSegmentColour;
 using Harness::Rgb;
 
 constexpr double kStartSeconds = 60;  // Mesa starts slowly on a loaded machine
@@ -87,9 +90,6 @@ bool Uniform(const Image& image) {
 // The first frame has replaced the window's one-colour background.
 bool FrameDrawn(const Image& image) { return !image.Empty() && !Uniform(image); }
 
-// The ball's segments are drawn unlit and untextured: pure red or yellow.
-bool IsSegmentColour(Rgb c) { return c.R >= 250 && c.B <= 5 && (c.G <= 5 || c.G >= 250); }
-
 // A lit, textured surface: its image's colour times the light, which lies
 // between the ambient 0.18 and 0.98.
 bool IsLitSurface(Rgb c, Rgb image) {
@@ -109,19 +109,6 @@ bool ShowsRoom(const Image& image) {
       if (IsLitSurface(c, kWallColour) || IsLitSurface(c, kPillarColour) || IsSegmentColour(c)) ++room;
     }
   return room * 10 >= long(image.Width()) * image.Height() * 9;
-}
-
-// Pixels that differ between two grabs, leaving out the ball's segments; -1
-// when the grabs differ in size.
-long ChangedOutsideSegments(const Image& a, const Image& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
-  long changed = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) {
-      const Rgb p = a.Pixel(x, y), q = b.Pixel(x, y);
-      if (!(p == q) && !IsSegmentColour(p) && !IsSegmentColour(q)) ++changed;
-    }
-  return changed;
 }
 
 Harness::Xvfb& Server() {
@@ -169,15 +156,7 @@ class StressTest : public ::testing::Test {
   // Polls grabs a tenth of a second apart until two in a row agree outside
   // the ball's segments: the camera has stopped.
   bool Settles(Image& settled) {
-    settled = {};
-    return Harness::WaitUntil(
-        [&] {
-          Image now = Grab();
-          const bool same = !settled.Empty() && ChangedOutsideSegments(now, settled) == 0;
-          settled = std::move(now);
-          return same;
-        },
-        kWaitSeconds, 0.1);
+    return Harness::WaitUntilStill([&] { return Grab(); }, settled, kWaitSeconds);
   }
 
   // Holding Right turns the camera (or steps it, if Space were stuck), so the

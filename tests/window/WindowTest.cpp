@@ -19,6 +19,7 @@
 
 #include "Tavrix_f/Picture.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/Stillness.h"
 #include "tests/window/RoomView.h"
 #include "tools/make-images/JpegWriter.h"
 
@@ -26,6 +27,8 @@ namespace {
 
 using Harness::Image;
 using Harness::Rect;
+using Harness::ChangedOutsideSegments;
+using Harness::IsSegmentColour;
 using Harness::Rgb;
 
 constexpr int kClientWidth = 474, kClientHeight = 380;
@@ -69,9 +72,6 @@ std::string Describe(Rgb c) {
   s << "(" << int(c.R) << ", " << int(c.G) << ", " << int(c.B) << ")";
   return s.str();
 }
-
-// The ball's segments are drawn unlit and untextured: pure red or yellow.
-bool IsSegmentColour(Rgb c) { return c.R >= 250 && c.B <= 5 && (c.G <= 5 || c.G >= 250); }
 
 // The sphere carries the green image; nothing else in the room is green.
 bool IsSphereColour(Rgb c) { return c.G > c.R + 10 && c.G > c.B + 10; }
@@ -131,18 +131,6 @@ Comparison Compare(const Image& image, const Reference& reference, int tolerance
       }
     }
   return c;
-}
-
-// Pixels that differ between two grabs of one size, leaving out those where
-// either shows the ball's segments.
-int ChangedOutsideSegments(const Image& a, const Image& b) {
-  int changed = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) {
-      const Rgb p = a.Pixel(x, y), q = b.Pixel(x, y);
-      if (p != q && !IsSegmentColour(p) && !IsSegmentColour(q)) ++changed;
-    }
-  return changed;
 }
 
 bool Uniform(const Image& image, Rgb colour, int tolerance) {
@@ -326,15 +314,7 @@ TEST_F(WindowTest, WallSeenFromItsBackGetsOnlyTheAmbientLight) {
 
   // Held still behind the wall: the picture settles and stays the back.
   Image settled;
-  const bool still = Harness::WaitUntil(
-      [&] {
-        Image now = Grab();
-        const bool same = !settled.Empty() && now.Width() == settled.Width() &&
-                          now.Height() == settled.Height() && ChangedOutsideSegments(now, settled) == 0;
-        settled = std::move(now);
-        return same;
-      },
-      kWaitSeconds, 0.1);
+  const bool still = Harness::WaitUntilStill([&] { return Grab(); }, settled, kWaitSeconds);
   EXPECT_TRUE(still);
   EXPECT_TRUE(Uniform(x_->Grab(window_, middle), back, 2));
   x_->Key(XK_Down, false);
@@ -479,7 +459,7 @@ TEST_F(WindowTest, HeldRightTurnsTheViewUntilItIsReleased) {
 
   x_->Key(XK_Right, true);
   const Image turning = GrabUntil([&](const Image& now) {
-    return now.Width() == start.Width() && ChangedOutsideSegments(now, start) > 1000;
+    return ChangedOutsideSegments(now, start) > 1000;
   });
   x_->Key(XK_Right, false);
   ASSERT_FALSE(turning.Empty()) << "holding Right did not change the picture";
@@ -487,14 +467,7 @@ TEST_F(WindowTest, HeldRightTurnsTheViewUntilItIsReleased) {
   // After the release the picture settles: two grabs a tenth of a second
   // apart show the same room, and later ones still do.
   Image settled;
-  const bool still = Harness::WaitUntil(
-      [&] {
-        Image now = Grab();
-        const bool same = !settled.Empty() && ChangedOutsideSegments(now, settled) == 0;
-        settled = std::move(now);
-        return same;
-      },
-      kWaitSeconds, 0.1);
+  const bool still = Harness::WaitUntilStill([&] { return Grab(); }, settled, kWaitSeconds);
   ASSERT_TRUE(still) << "the view kept changing after Right was released";
   const Image later = GrabUntil([&](const Image&) { return true; });
   EXPECT_EQ(ChangedOutsideSegments(later, settled), 0);
