@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/PlatformInternal.h"
+#include "platform/sdl/PlatformInternal.h"
 
 namespace Platform {
 

@@ -1,5 +1,5 @@
 // What the platform's own files share with each other; nothing outside
-// platform/ includes this.
+// platform/sdl/ includes this.
 #pragma once
 
 struct SDL_Window;

@@ -22,7 +22,7 @@
 #include <typeinfo>
 
 #include "platform/Platform.h"
-#include "platform/PlatformInternal.h"
+#include "platform/sdl/PlatformInternal.h"
 
 namespace Platform {
 

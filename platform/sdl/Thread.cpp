@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/PlatformInternal.h"
+#include "platform/sdl/PlatformInternal.h"
 
 namespace Platform {
 
