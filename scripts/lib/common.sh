@@ -11,6 +11,9 @@ PACKAGES=(
   libjpeg62-turbo-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  # X core fonts: without them SDL's X11 message box cannot load a font and
+  # shows nothing (xvfb brings none with --no-install-recommends).
+  xfonts-base
 )
 
 install_packages() {
