@@ -55,9 +55,14 @@ float Magnitude(TVector V) { return F(std::sqrt(DotExt(V, V))); }
 float AngleBetween(TVector A, TVector B) {
   const float c = Dot(A, B);
   const float m = F(Ext(Magnitude(B)) * Magnitude(A));
-  const Ext q = Ext(c) / m;
-  // arccos as atan2(sqrt(1 - q^2), q): a quotient just outside -1..1 gives
-  // the root of a negative number, and so NaN.
+  Ext q = Ext(c) / m;
+  // Rounding can put the quotient of two (anti)parallel directions just
+  // outside -1..1; clamped, they give 0 or 200 grads instead of NaN, so a
+  // point on a triangle's side is not lost to both triangles that share it.
+  // A NaN quotient (a zero vector) passes both tests and stays NaN.
+  if (q > 1) q = 1;
+  if (q < -1) q = -1;
+  // arccos as atan2(sqrt(1 - q^2), q).
   const float theta = F(std::atan2(std::sqrt(1.0L - q * q), q));
   return F(Ext(theta) * kGradsPerRadian);
 }

@@ -34,8 +34,8 @@ TVector Normalize(TVector V);
 float PlaneDistance(TVector N, TVector P);
 float Dot(TVector A, TVector B);
 float Magnitude(TVector V);
-// Angle between A and B in grads; NaN for a zero vector, and where rounding
-// puts the cosine outside -1..1.
+// Angle between A and B in grads; NaN for a zero vector. The cosine is
+// clamped to -1..1 before the arccos.
 float AngleBetween(TVector A, TVector B);
 
 // True when the segment P-Q touches triangle A, B, C: not both endpoints

@@ -174,7 +174,7 @@ TEST(AngleBetween, HalfARightAngleIsFiftyToFloatRounding) {
   EXPECT_FLOAT_EQ(AngleBetween({1, 0, 0}, {1, 1, 0}), 50.0f);
 }
 
-TEST(AngleBetween, IsNaNForZeroVectorsAndForQuotientsBeyondOne) {
+TEST(AngleBetween, IsNaNForZeroVectorsOnly) {
   struct Case {
     const char* name;
     TVector a, b;
@@ -182,14 +182,20 @@ TEST(AngleBetween, IsNaNForZeroVectorsAndForQuotientsBeyondOne) {
       {"second vector zero", {1, 2, 3}, {0, 0, 0}},
       {"first vector zero", {0, 0, 0}, {1, 2, 3}},
       {"both zero", {0, 0, 0}, {0, 0, 0}},
-      // |v| rounds to just below sqrt 2, so the cosine quotient exceeds 1.
-      {"a vector and itself, by rounding", {1, 1, 0}, {1, 1, 0}},
       {"NaN component", {kNaN, 0, 0}, {1, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(std::isnan(AngleBetween(c.a, c.b)));
   }
+}
+
+TEST(AngleBetween, AQuotientRoundedBeyondOneIsClampedToItsEnd) {
+  // |(1, 1, 0)| rounds to just below sqrt 2, so the unclamped cosine
+  // quotient of the vector with itself exceeds 1, and with its negation
+  // falls below -1.
+  EXPECT_EQ(AngleBetween({1, 1, 0}, {1, 1, 0}), 0.0f);
+  EXPECT_EQ(AngleBetween({1, 1, 0}, {-1, -1, 0}), 200.0f);
 }
 
 // --- The segment test on the example triangle --------------------------------------
@@ -340,13 +346,13 @@ TEST(InsideTriangle, AtAVertexTheSumIsNaN) {
   EXPECT_FALSE(InsideTriangle(kB, kA, kB, kC));
 }
 
-TEST(InsideTriangle, RoundingCanRejectAPointOnTheSlantedSide) {
+TEST(InsideTriangle, APointOnTheSlantedSideIsInsideDespiteRounding) {
   // (35.5, 6 - 1/7, 0) is on B-C as nearly as floats get; the cosine
-  // quotient of the directions to B and C rounds below -1, so that angle is
-  // NaN and the point is rejected, unlike the points on A-B and A-C.
+  // quotient of the directions to B and C rounds below -1, and the clamp
+  // makes that angle 200 grads, as on the other sides.
   const TVector x{35.5f, 5.85714293f, 0};
-  EXPECT_TRUE(std::isnan(AngleBetween(UnitDirection(kB, x), UnitDirection(kC, x))));
-  EXPECT_FALSE(InsideTriangle(x, kA, kB, kC));
+  EXPECT_EQ(AngleBetween(UnitDirection(kB, x), UnitDirection(kC, x)), 200.0f);
+  EXPECT_TRUE(InsideTriangle(x, kA, kB, kC));
 }
 
 }  // namespace
