@@ -10,6 +10,7 @@ namespace Tavrix_f {
 namespace {
 
 using Ext = long double;
+using ZentorMath::Dot;
 using ZentorMath::Normalize;
 using ZentorMath::SegmentHitsTriangle;
 using ZentorMath::TriangleNormal;
@@ -24,6 +25,17 @@ float F(Ext v) { return static_cast<float>(v); }
 
 bool AnyHit() { return BallHit[1] || BallHit[2] || BallHit[3]; }
 
+// Bends the direction one unit away from triangle i's normal: not a mirror,
+// it turns the ball towards the triangle's open side.
+void Bounce(int i) {
+  BallArmed = false;
+  const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
+  const TVector d{F(Ext(BallDir.x) - n.x), F(Ext(BallDir.y) - n.y), F(Ext(BallDir.z) - n.z)};
+  BallDir = Normalize(d);
+  BallSpeed = kBounceSpeed;
+  BallBounced = true;
+}
+
 void Step(TVector& p) {
   p.x = F(p.x + Ext(BallDir.x) * BallSpeed);
   p.y = F(p.y + Ext(BallDir.y) * BallSpeed);
@@ -33,22 +45,25 @@ void Step(TVector& p) {
 }  // namespace
 
 void CollideBall(int i) {
+  bool here = false;  // a segment crosses triangle i itself
   for (int k = 1; k <= 3; ++k)
-    if (SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], BallSeg[k].First, BallSeg[k].Second))
+    if (SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], BallSeg[k].First, BallSeg[k].Second)) {
       BallHit[k] = true;
+      here = true;
+    }
 
   // The flags hold every hit of this pass so far, so once a triangle has
-  // been touched no later triangle of the pass re-arms or bounces the ball.
+  // been touched no later triangle of the pass re-arms the ball.
   if (!AnyHit()) {
     BallArmed = true;
     BallSpeed = kFreeSpeed;
   } else if (BallArmed) {
-    BallArmed = false;
-    const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
-    // Not a mirror: bends the direction one unit towards the open side.
-    const TVector d{F(Ext(BallDir.x) - n.x), F(Ext(BallDir.y) - n.y), F(Ext(BallDir.z) - n.z)};
-    BallDir = Normalize(d);
-    BallSpeed = kBounceSpeed;
+    Bounce(i);
+  } else if (here && !BallBounced &&
+             Dot(BallDir, TriangleNormal(WallA[i], WallB[i], WallC[i])) > 0) {
+    // Disarmed by a contact that lasts, yet heading into the triangle it
+    // crosses: without this bounce the ball would fly on through the wall.
+    Bounce(i);
   }
 }
 
@@ -60,6 +75,7 @@ void MoveBall() {
   else
     glColor3f(1, 1, 0);
   BallHit.Clear();
+  BallBounced = false;
 
   for (int k = 1; k <= 3; ++k) {
     Step(BallSeg[k].First);

@@ -22,6 +22,7 @@ TVector CamRot{};
 OneBased<TSegment, 3> BallSeg;
 OneBased<bool, 3> BallHit;
 bool BallArmed = false;
+bool BallBounced = false;
 TVector BallDir{};
 float BallSpeed = 0.05f;
 
@@ -131,6 +132,7 @@ void ResetProgramState() {
   BallSeg.Clear();
   BallHit.Clear();
   BallArmed = false;
+  BallBounced = false;
   BallDir = {};
   BallSpeed = 0.05f;
   LinesMode = false;

@@ -44,6 +44,7 @@ constexpr float CamStep = 0.2f;  // walking step, vertical step, push-back
 extern OneBased<TSegment, 3> BallSeg;
 extern OneBased<bool, 3> BallHit;  // per-pass hit flag of each segment
 extern bool BallArmed;             // the next contact bounces the ball
+extern bool BallBounced;           // the ball has bounced in this pass
 extern TVector BallDir;
 extern float BallSpeed;  // 0.05 while free, 0.06 after a bounce
 
