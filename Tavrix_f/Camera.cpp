@@ -19,6 +19,13 @@ constexpr float kProbeHalf = 2;     // half-length of each probe segment
 
 float F(Ext v) { return static_cast<float>(v); }
 
+// True when the straight move from p to q passes through a room triangle.
+bool CrossesRoom(TVector p, TVector q) {
+  for (int i = 1; i <= WallCount; ++i)
+    if (SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], p, q)) return true;
+  return false;
+}
+
 // One step along the heading angle (degrees); sign -1 walks forward.
 void Walk(Ext headingDegrees, int sign) {
   const Ext a = headingDegrees * kRadiansPerDegree;
@@ -29,6 +36,7 @@ void Walk(Ext headingDegrees, int sign) {
 }  // namespace
 
 void MoveCamera() {
+  const TVector start = CamPos;
   if (KeyForward) Walk(CamRot.y, -1);
   if (KeyBack) Walk(CamRot.y, +1);
   if (KeyRight) {
@@ -47,6 +55,10 @@ void MoveCamera() {
   if (KeyEnd) CamRot.x = F(Ext(CamRot.x) - kTurnStep);
   if (KeyPageUp) CamPos.y = F(Ext(CamPos.y) + CamStep);
   if (KeyPageDown) CamPos.y = F(Ext(CamPos.y) - CamStep);
+  // The probes only push back once a wall is near; a step that carries the
+  // centre through a triangle (a corner, a thin edge) is refused outright.
+  // Turns and looks of the frame stay.
+  if (!(CamPos == start) && CrossesRoom(start, CamPos)) CamPos = start;
 }
 
 void CollideCamera(int i) {
@@ -62,11 +74,12 @@ void CollideCamera(int i) {
   hit |= SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], zMinus, zPlus);
   if (!hit) return;
 
-  // One push of CamStep along -N, whichever side of the plane the camera is.
+  // One push of CamStep along -N, whichever side of the plane the camera
+  // is, unless the push itself would carry the centre through a triangle.
   const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
-  CamPos.x = F(CamPos.x - Ext(n.x) * CamStep);
-  CamPos.y = F(CamPos.y - Ext(n.y) * CamStep);
-  CamPos.z = F(CamPos.z - Ext(n.z) * CamStep);
+  const TVector pushed{F(CamPos.x - Ext(n.x) * CamStep), F(CamPos.y - Ext(n.y) * CamStep),
+                       F(CamPos.z - Ext(n.z) * CamStep)};
+  if (!CrossesRoom(CamPos, pushed)) CamPos = pushed;
 }
 
 }  // namespace Tavrix_f
