@@ -296,28 +296,25 @@ TEST_F(WindowTest, LightIsBlendedFromTheVerticesOfTheTriangleInTheMiddle) {
 // wall, letting go of the step right leaves only walking back, which that
 // wall's push cancels: the camera stays just behind the wall, looking at its
 // back, for as long as Down is held.
-TEST_F(WindowTest, WallSeenFromItsBackGetsOnlyTheAmbientLight) {
+TEST_F(WindowTest, WalkingIntoTheSharpCornerNeverTakesTheViewerBehindAWall) {
   ASSERT_NO_FATAL_FAILURE(Start());
+  // A wall seen from behind would show only the ambient share of its colour.
   const Rgb back = Scaled(colours_.Wall, 0.18);
   const int cx = kClientWidth / 2, cy = kClientHeight / 2;
   const Rect middle{cx - 20, cy - 20, 40, 40};
 
+  // Backwards and sideways into the corner of the wall z = 0 and the slanted
+  // wall, where the viewer used to slip out of the room within a second.
   // Space first, so that Right never turns the camera.
   x_->Key(XK_space, true);
   x_->Key(XK_Down, true);
   x_->Key(XK_Right, true);
   const bool behind = Harness::WaitUntil([&] { return Uniform(x_->Grab(window_, middle), back, 2); },
-                                         kWaitSeconds, 0.001);
+                                         3.0, 0.001);
   x_->Key(XK_Right, false);
-  x_->Key(XK_space, false);
-  ASSERT_TRUE(behind) << "the middle of the view never showed " << Describe(back);
-
-  // Held still behind the wall: the picture settles and stays the back.
-  Image settled;
-  const bool still = Harness::WaitUntilStill([&] { return Grab(); }, settled, kWaitSeconds);
-  EXPECT_TRUE(still);
-  EXPECT_TRUE(Uniform(x_->Grab(window_, middle), back, 2));
   x_->Key(XK_Down, false);
+  x_->Key(XK_space, false);
+  EXPECT_FALSE(behind) << "the middle of the view showed a wall from behind, " << Describe(back);
   PressEscapeAndExpectExitCode0();
 }
 
