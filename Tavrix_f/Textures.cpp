@@ -73,15 +73,14 @@ void LoadTexture(int slot, const std::string& path, std::uint16_t internalFormat
 }
 
 void LoadPicture(const std::string& path, TPicture& target) {
-  // The upper-cased path names the file in messages and decides its kind;
-  // the file itself is looked up by the path as built, in any letter case.
-  const std::string upper = UpperCaseAscii(path);
+  // Messages name the path as it was looked for; the file itself is found
+  // in any letter case, and its extension is compared in any case too.
   const std::string entry = FindPictureEntry(path);
   if (entry.empty()) {
-    Platform::ShowErrorBox("Picture " + upper + " not found !!!");
-    Platform::Halt(0);
+    Platform::ShowErrorBox("Picture " + path + " not found !!!");
+    Platform::Halt(1);  // the demo cannot run without it
   }
-  const std::string extension = ExtensionPart(upper);
+  const std::string extension = UpperCaseAscii(ExtensionPart(path));
   TPictureKind kind;
   if (extension == ".JPG")
     kind = TPictureKind::Jpeg;
@@ -92,11 +91,11 @@ void LoadPicture(const std::string& path, TPicture& target) {
 
   const int maxSide = MaxTextureSide();
   TImageSize size;
-  if (ReadPictureFile(entry, kind, upper, maxSide, target, size) == TReadResult::TooLarge) {
+  if (ReadPictureFile(entry, kind, path, maxSide, target, size) == TReadResult::TooLarge) {
     std::fprintf(stderr,
                  "Picture %s is %d x %d, larger than the %d texels per side this GL takes: "
                  "its texture stays without an image\n",
-                 upper.c_str(), size.Width, size.Height, maxSide);
+                 path.c_str(), size.Width, size.Height, maxSide);
     target = TPicture{};
   }
 }

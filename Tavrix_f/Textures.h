@@ -59,11 +59,11 @@ void InitTextures();
 // every other one.
 void LoadTexture(int slot, const std::string& path, std::uint16_t internalFormat);
 
-// Reads the file into target by the extension of the upper-cased path:
-// ".JPG" as JPEG, ".BMP" as BMP; any other extension leaves target as it
-// was. A missing file shows "Picture <PATH> not found !!!" in an error box
-// and ends the program with exit code 0. A file that cannot be read raises
-// the reader's exception.
+// Reads the file into target by the extension of the path, in any letter
+// case: ".jpg" as JPEG, ".bmp" as BMP; any other extension leaves target as
+// it was. A missing file shows "Picture <path> not found !!!" in an error
+// box and ends the program with exit code 1. A file that cannot be read
+// raises the reader's exception. Messages name the path as given.
 void LoadPicture(const std::string& path, TPicture& target);
 
 // Sets the slot's size and fills its texel buffer from the picture.

@@ -132,7 +132,7 @@ TEST_F(TextureGLTest, ImageAboveTheGLLimitLeavesItsSlotWithoutImage) {
   testing::internal::CaptureStderr();
   LoadTexture(4, path, GL_RGB8);
   const std::string warning = testing::internal::GetCapturedStderr();
-  EXPECT_NE(warning.find("WIDE.BMP is " + std::to_string(max + 1) + " x 1"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("wide.bmp is " + std::to_string(max + 1) + " x 1"), std::string::npos) << warning;
   glBindTexture(GL_TEXTURE_2D, TextureNames[4]);
   EXPECT_EQ(Level(0, GL_TEXTURE_WIDTH), 0);
   EXPECT_EQ(Textures[4].Width, 0);

@@ -49,7 +49,7 @@ class TextureRunTest : public testing::Test {
   void SetUp() override {
     program = Harness::CopyProgramTo(dir.Path(), Harness::DemoImages());
     // The program names its directory as the system resolves it.
-    upperDir = Tavrix_f::UpperCaseAscii(fs::canonical(dir.Path()).string() + "/");
+    realDir = fs::canonical(dir.Path()).string() + "/";
   }
 
   fs::path Image(const char* name) const { return dir.Path() / name; }
@@ -109,7 +109,7 @@ class TextureRunTest : public testing::Test {
   Harness::XClient x{xvfb.Display()};
   fs::path program;
   fs::path workDir;  // empty: the test's own
-  std::string upperDir;
+  std::string realDir;
   std::string stderrText;
 };
 
@@ -121,14 +121,16 @@ double CentreShare(const Harness::Image& frame, const std::function<bool(Harness
   return all ? double(passed) / all : 0;
 }
 
-TEST_F(TextureRunTest, MissingWallStopsAtTheFirstSlotWithExitCodeZero) {
+// A missing image is a failure: the box names the path as it was looked
+// for, which exists but for the file, and the program ends with code 1.
+TEST_F(TextureRunTest, MissingWallStopsAtTheFirstSlotWithExitCodeOne) {
   fs::remove(Image("wall.jpg"));
-  ExpectBoxThenExit(0, "Picture " + upperDir + "WALL.JPG not found !!!");
+  ExpectBoxThenExit(1, "Picture " + realDir + "wall.jpg not found !!!");
 }
 
 TEST_F(TextureRunTest, MissingSphereStopsAfterTheTwentyOtherSlots) {
   fs::remove(Image("sphere.jpg"));
-  ExpectBoxThenExit(0, "Picture " + upperDir + "SPHERE.JPG not found !!!");
+  ExpectBoxThenExit(1, "Picture " + realDir + "sphere.jpg not found !!!");
 }
 
 TEST_F(TextureRunTest, NameInOtherLetterCaseIsFound) {
@@ -152,7 +154,7 @@ TEST_F(TextureRunTest, LinkedFromElsewhereFindsTheImagesBesideItsFile) {
   program = bin / "quelvarn";
   workDir = bin;
   ExpectRunsAndEnds();
-  EXPECT_EQ(stderrText.find("WALL.JPG"), std::string::npos) << stderrText;
+  EXPECT_EQ(stderrText.find("wall.jpg"), std::string::npos) << stderrText;
 }
 
 struct TUnreadable {
@@ -217,7 +219,7 @@ TEST_F(TextureRunTest, WallAboveTheGLLimitIsDrawnWithoutTextureAndCostsNoMemory)
   WriteBytes(Image("wall.jpg"), ImageFixtures::ClaimingSize(small, 60000, 60000));
   long peak = -1;
   const Harness::Image frame = ExpectRunsAndEnds([&](pid_t pid) { peak = PeakKilobytes(pid); });
-  EXPECT_NE(stderrText.find("WALL.JPG is 60000 x 60000"), std::string::npos) << stderrText;
+  EXPECT_NE(stderrText.find(realDir + "wall.jpg is 60000 x 60000"), std::string::npos) << stderrText;
   // 60000 x 60000 would be 10.8 GB decoded; twelve slots of it far more.
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 1024 * 1024) << "kilobytes at peak";

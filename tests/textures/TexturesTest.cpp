@@ -193,7 +193,7 @@ TEST_F(TexturesTest, ImageBeyondSixteenBitsLeavesSlotEmptyWithWarning) {
   EXPECT_EQ(Textures[2].Height, 0);
   EXPECT_TRUE(Textures[2].RGBTexels.empty());
   EXPECT_EQ(ScratchPicture.Bitmap.Width, 0);
-  EXPECT_NE(warning.find("WIDE.BMP is 65536 x 1"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("wide.bmp is 65536 x 1"), std::string::npos) << warning;
   EXPECT_EQ(Textures[1].Width, 3);  // the slot before keeps its image
 }
 
