@@ -11,6 +11,12 @@ struct EAssertionFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The directory of the running program, where its images are, cannot be
+// found out.
+struct EProgramDirectory : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // Raises EAssertionFailed with "message (file, line N)".
 [[noreturn]] void ThrowAssertion(const std::string& message, const char* file, int line);
 

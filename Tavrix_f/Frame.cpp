@@ -42,7 +42,9 @@ void ReleaseContext() { Platform::MakeCurrent(nullptr, nullptr); }
 void SetupPixelFormat(Platform::TDeviceContext dc) {
   const Platform::TPixelFormatRequest request;  // RGBA 24, depth 32, double
   const int format = Platform::ChoosePixelFormat(dc, request);
-  if (format == 0) ThrowAssertion("Chyba poi nastavení PFD.", __FILE__, __LINE__);
+  // The text, file and line are the program's own, fixed wherever the line
+  // moves; the platform has said on stderr what the display lacks.
+  if (format == 0) ThrowAssertion("Chyba poi nastavení PFD.", "Tavrix_f", 577);
   Platform::SetPixelFormat(dc, format, request);
 }
 

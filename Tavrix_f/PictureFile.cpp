@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "Tavrix_f/Errors.h"
 
 namespace Tavrix_f {
 namespace {
@@ -46,11 +50,18 @@ std::string ExecutableDirectory() {
   std::vector<char> buffer(4096);
   for (;;) {
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return {};
+    if (n < 0) {
+      throw EProgramDirectory(
+          std::string("The program's own directory, which holds its images, cannot be found: "
+                      "reading /proc/self/exe: ") +
+          std::strerror(errno) + ". Start the program from a shorter path.");
+    }
     if (std::size_t(n) < buffer.size()) {
       const std::string exe(buffer.data(), std::size_t(n));
       const std::size_t slash = exe.rfind('/');
-      return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+      if (slash == std::string::npos)
+        throw EProgramDirectory("The program's own path \"" + exe + "\" names no directory.");
+      return exe.substr(0, slash + 1);
     }
     buffer.resize(buffer.size() * 2);  // the link may have been cut short
   }

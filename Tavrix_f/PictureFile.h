@@ -22,7 +22,8 @@ std::string ExtensionPart(const std::string& path);
 
 // The directory of the running executable, ending in '/'. Resolved through
 // the process's own link to its file, so a symbolic link to the program still
-// leads to the program's real directory. Empty when the system cannot say.
+// leads to the program's real directory. Raises EProgramDirectory when the
+// system cannot say (the images must not be looked for anywhere else).
 std::string ExecutableDirectory();
 
 // The entry to read for path: path itself when an entry of any kind has that

@@ -310,6 +310,10 @@ int ChoosePixelFormat(TDeviceContext dc, const TPixelFormatRequest& request) {
       return format;
     }
   }
+  std::fprintf(stderr,
+               "quelvarn: no OpenGL-capable visual: the display offers no double-buffered RGB "
+               "format with a depth buffer (%s). Does the X server have GLX?\n",
+               SDL_GetError());
   return 0;
 }
 

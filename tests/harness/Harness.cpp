@@ -210,7 +210,8 @@ TempDir::~TempDir() {
 
 // --- Xvfb ----------------------------------------------------------------------
 
-Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
+Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs)
+    : width_(width), height_(height) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) Fail("cannot make a pipe");
   const auto logPath = logDir_.Path() / "xvfb.log";
@@ -222,6 +223,7 @@ Xvfb::Xvfb(int width, int height) : width_(width), height_(height) {
   // leaves, between two programs of one test.
   request.args = {"-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
                "-nolisten", "tcp", "-noreset"};
+  request.args.insert(request.args.end(), extraArgs.begin(), extraArgs.end());
   request.env = ChildEnvironment("", {});
   request.outFd = logFd;
   request.errFd = logFd;

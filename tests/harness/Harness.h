@@ -53,7 +53,9 @@ class TempDir {
 // The constructor returns once the server answers; the destructor stops it.
 class Xvfb {
  public:
-  explicit Xvfb(int width = 1024, int height = 768);
+  // extraArgs go to the server as they are, e.g. {"-extension", "GLX"}
+  // for a server without GL.
+  explicit Xvfb(int width = 1024, int height = 768, const std::vector<std::string>& extraArgs = {});
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
