@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Platform.h"
-#include "tools/trace/KeyScript.h"
+#include "Tavrix_f/KeyScript.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tests/SceneFixture.h"
-#include "tools/trace/KeyScript.h"
+#include "Tavrix_f/KeyScript.h"
 
 extern char** environ;
 

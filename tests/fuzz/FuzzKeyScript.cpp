@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "tests/fuzz/FuzzCheck.h"
-#include "tools/trace/KeyScript.h"
+#include "Tavrix_f/KeyScript.h"
 
 namespace {
 

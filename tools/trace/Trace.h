@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "tools/trace/KeyScript.h"
+#include "Tavrix_f/KeyScript.h"
 
 namespace QuelvarnTrace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/trace/KeyScript.h"
+#include "Tavrix_f/KeyScript.h"
 #include "tools/trace/Trace.h"
 #include "tools/trace/TraceOptions.h"
 #include "tools/trace/TracePicture.h"

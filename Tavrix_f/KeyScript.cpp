@@ -1,4 +1,4 @@
-#include "tools/trace/KeyScript.h"
+#include "Tavrix_f/KeyScript.h"
 
 #include <array>
 
