@@ -2,7 +2,8 @@
 // handing one call of RenderProc at a time to the window's thread and waiting
 // until it has returned there, until it is told to terminate. So every frame
 // runs on the window's thread, between the window's other events, and the
-// next frame is asked for as soon as the last one has returned.
+// next frame is asked for as soon as the last one has returned, or, with a
+// frame rate set, once its due time on the steady clock has come.
 #pragma once
 
 #include "platform/Platform.h"
@@ -20,6 +21,8 @@ class TRenderThread : public Platform::TThread {
 
   // Set once by the main program before the thread is resumed.
   TRenderProc RenderProc = nullptr;
+  // Frames asked for a second at most; 0: no wait between frames.
+  int FramesPerSecond = 0;
 
   // Runs on the window's thread: one frame.
   void DoRender();

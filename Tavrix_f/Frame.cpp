@@ -12,6 +12,7 @@
 #include "Tavrix_f/Errors.h"
 #include "Tavrix_f/Form1.h"
 #include "Tavrix_f/Scene.h"
+#include "Tavrix_f/Session.h"
 #include "Tavrix_f/Textures.h"
 
 namespace Tavrix_f {
@@ -32,6 +33,15 @@ const GLfloat kLightSpotExponent[] = {1.0f};
 const GLfloat kLightSpotCutoff[] = {180.0f};
 
 Platform::TDeviceContext WindowDC() { return Form1 ? Form1->DC() : nullptr; }
+
+void PaintScene() {
+  MakeContextCurrent();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ComposeFrame();
+  glFlush();
+  Platform::SwapBuffers(WindowDC());
+  ReleaseContext();
+}
 
 }  // namespace
 
@@ -128,13 +138,13 @@ void ComposeFrame() {
   DrawWalls();
 }
 
-void DrawScene() {
+void DrawScene() { RunFrame(PaintScene); }
+
+bool SetSwapInterval(int interval) {
   MakeContextCurrent();
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  ComposeFrame();
-  glFlush();
-  Platform::SwapBuffers(WindowDC());
+  const bool set = Platform::SetSwapInterval(interval);
   ReleaseContext();
+  return set;
 }
 
 }  // namespace Tavrix_f

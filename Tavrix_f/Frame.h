@@ -20,8 +20,12 @@ void SetupPixelFormat(Platform::TDeviceContext dc);
 void SetupLighting();
 // Projection and viewport for the window's client size; context current.
 void SetProjection();
-// One whole frame: context, clear, ComposeFrame, flush, swap, release.
+// One whole frame of the session (RunFrame): context, clear, ComposeFrame,
+// flush, swap, release.
 void DrawScene();
+// The swap interval of RenderContext (1: swaps wait for the display's
+// vertical blank); false when the display cannot do it.
+bool SetSwapInterval(int interval);
 // The camera's move and the view transform, then the wall pass with the
 // ball's and the camera's collisions, the ball's step and its drawing.
 void ComposeFrame();

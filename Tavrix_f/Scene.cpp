@@ -2,6 +2,7 @@
 
 #include "Tavrix_f/Frame.h"
 #include "Tavrix_f/Keys.h"
+#include "Tavrix_f/Session.h"
 #include "Tavrix_f/Textures.h"
 
 namespace Tavrix_f {
@@ -139,6 +140,7 @@ void ResetProgramState() {
   SphereMode = false;
   ResetKeyFlags();
   ResetTextureTables();
+  ResetSession();
 }
 
 }  // namespace Tavrix_f

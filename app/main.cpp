@@ -1,24 +1,31 @@
 // Quelvarn: start-up, the message loop and shutdown, in their fixed order.
+// The command line only adds to them (app/CommandLine.h); with no arguments
+// the program runs exactly as without it.
 #include <exception>
 
 #include "RenderThread/RenderThread.h"
 #include "Tavrix_f/Form1.h"
 #include "Tavrix_f/Frame.h"
 #include "Tavrix_f/Scene.h"
+#include "app/CommandLine.h"
 #include "app/GLBinding.h"
 #include "platform/Platform.h"
 
 using Platform::Application;
 using RenderThread::RenderThreadObj;
 
-int main() {
+int main(int argc, char** argv) {
   GLBinding::MaskFloatingPointExceptions();
+  CommandLine::TOptions options;
+  if (const int rc = CommandLine::Prepare(argc, argv, options); rc >= 0) return rc;
   try {
     RenderThreadObj = new RenderThread::TRenderThread(true);
+    RenderThreadObj->FramesPerSecond = options.FramesPerSecond;
     GLBinding::InitOpenGL();  // a missing library already stopped the loader
     Application.Initialize();
     Application.CreateForm(Tavrix_f::Form1);
     Tavrix_f::InitScene();
+    CommandLine::ApplyToWindow(options);
     RenderThreadObj->RenderProc = Tavrix_f::DrawScene;
     RenderThread::StartRendering();
     Application.Run();
@@ -27,5 +34,5 @@ int main() {
   }
   RenderThread::StopRendering();
   Platform::DeleteContext(Tavrix_f::RenderContext);
-  return 0;
+  return CommandLine::Finish();
 }

@@ -20,6 +20,7 @@
 //   changed mode would outlive the program.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -123,6 +124,10 @@ TGLContext CreateContext(TDeviceContext dc);
 bool MakeCurrent(TDeviceContext dc, TGLContext rc);
 void DeleteContext(TGLContext rc);
 void SwapBuffers(TDeviceContext dc);
+// The swap interval of the context current on the calling thread: 1 makes
+// each swap wait for the display's vertical blank, 0 swaps at once. False
+// when the display cannot set it.
+bool SetSwapInterval(int interval);
 
 // --- Application -------------------------------------------------------------
 class TApplication {
@@ -192,6 +197,9 @@ class TThread {
   // until it has returned there. An exception it raises is raised again here.
   // Called on the window's thread itself, it runs the method at once.
   void Synchronize(const std::function<void()>& method);
+  // Called on this thread: waits until due on the steady clock, or less when
+  // the thread is told to terminate meanwhile. True when it was told.
+  bool SleepUntil(std::chrono::steady_clock::time_point due);
 
  public:
   struct Native;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace QuelvarnTrace;
+using namespace Tavrix_f;
 
 TEST(KeyScript, EveryKeyNameMapsToItsPlatformCode) {
   const KeyScript s = ParseKeyScript(
@@ -68,6 +68,74 @@ TEST(KeyScript, ShowsOddBytesOfABadLineAsQuestionMarks) {
   EXPECT_NE(s.Error.find("'U?p?'"), std::string::npos) << s.Error;
 }
 
+TEST(KeyScript, SkipsAByteOrderMarkAtTheStartOnly) {
+  const KeyScript s = ParseKeyScript("\xEF\xBB\xBF" "1 down Up\n");
+  ASSERT_TRUE(s.Ok()) << s.Error;
+  ASSERT_EQ(s.Events.size(), 1u);
+  EXPECT_EQ(s.Events[0].Frame, 1u);
+
+  // Split over pieces, as a file is read, it is still the mark.
+  KeyScriptReader reader;
+  EXPECT_TRUE(reader.Feed("\xEF"));
+  EXPECT_TRUE(reader.Feed("\xBB\xBF" "2 char L\n"));
+  const KeyScript split = reader.Finish();
+  ASSERT_TRUE(split.Ok()) << split.Error;
+  ASSERT_EQ(split.Events.size(), 1u);
+  EXPECT_EQ(split.Events[0].Char, 'L');
+
+  const KeyScript second = ParseKeyScript("1 down Up\n\xEF\xBB\xBF" "2 up Up\n");
+  EXPECT_EQ(second.ErrorLine, 2);
+}
+
+// The bounds, small here so that each edge shows; the reader must give the
+// same answer however the text is cut into pieces.
+struct BoundCase {
+  const char* name;
+  std::string text;
+  int errorLine;  // 0: accepted
+  const char* message;
+};
+
+TEST(KeyScript, RefusesALongLineOrALargeTextAtTheLineWhereItPassesTheBound) {
+  const KeyScriptLimits limits{.LineBytes = 8, .TextBytes = 40};
+  const BoundCase cases[] = {
+      {"LineAtTheBound", "#2345678\n1 up Up\n", 0, ""},
+      {"CarriageReturnNotCounted", "#2345678\r\n", 0, ""},
+      {"LastLineAtTheBound", "1 up Up\n#2345678", 0, ""},
+      {"LineOverTheBound", "1 up Up\n#23456789\n", 2, "line is longer than 8 bytes"},
+      {"LastLineOverTheBound", "1 up Up\n#23456789", 2, "line is longer than 8 bytes"},
+      {"NoLineEndAtAll", std::string(1000, '\0'), 1, "line is longer than 8 bytes"},
+      // One byte more may still be the carriage return before a line end.
+      {"LastLineOneOver", "1 up Up\n#2345678\r", 0, ""},
+      {"TextAtTheBound", std::string(40, '\n'), 0, ""},
+      {"TextOverTheBound", std::string(41, '\n'), 41, "the key file is larger than 40 bytes"},
+  };
+  for (const BoundCase& c : cases) {
+    for (std::size_t pieceSize : {std::size_t(1), std::size_t(3), c.text.size() + 1}) {
+      KeyScriptReader reader(limits);
+      bool fed = true;
+      for (std::size_t at = 0; fed && at < c.text.size(); at += pieceSize)
+        fed = reader.Feed(std::string_view(c.text).substr(at, pieceSize));
+      const KeyScript s = reader.Finish();
+      // Text without any line end is refused while it is fed, not at its end.
+      const bool endless = c.errorLine != 0 && c.text.find('\n') == std::string::npos;
+      if (c.errorLine == 0 || endless) {
+        EXPECT_EQ(fed, !endless) << c.name << ", pieces of " << pieceSize;
+      }
+      EXPECT_EQ(s.ErrorLine, c.errorLine) << c.name << ", pieces of " << pieceSize;
+      EXPECT_EQ(s.Error, c.message) << c.name << ", pieces of " << pieceSize;
+    }
+  }
+}
+
+TEST(KeyScript, EventsWrittenAsLinesReadBackTheSame) {
+  const KeyScript s = ParseKeyScript("1 down Up\n1 up Space\n4 char L\n9 down PageDown\n");
+  ASSERT_TRUE(s.Ok()) << s.Error;
+  std::string written;
+  for (const KeyEvent& e : s.Events) written += KeyEventLine(e);
+  EXPECT_EQ(written, "1 down Up\n1 up Space\n4 char L\n9 down PageDown\n");
+}
+
 TEST(KeyScript, PositiveIntegers) {
   std::uint64_t v = 0;
   EXPECT_TRUE(ParsePositiveInteger("1", v));
@@ -76,6 +144,10 @@ TEST(KeyScript, PositiveIntegers) {
   EXPECT_EQ(v, 999999999999999999u);
   for (const char* bad : {"", "0", "000", "-1", "+1", " 1", "1 ", "1e3", "0x10", "1000000000000000000"})
     EXPECT_FALSE(ParsePositiveInteger(bad, v)) << "'" << bad << "'";
+  EXPECT_EQ(PositiveIntegerProblem("1x"), "is not a positive integer");
+  EXPECT_EQ(PositiveIntegerProblem("1000000000000000000"), "is above the limit 999999999999999999");
+  EXPECT_EQ(PositiveIntegerProblem("0001000000000000000000"), "is above the limit 999999999999999999");
+  EXPECT_EQ(PositiveIntegerProblem("000999999999999999999"), "");
 }
 
 }  // namespace

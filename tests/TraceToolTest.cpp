@@ -1,19 +1,23 @@
 // quelvarn-trace as a process: its rows against the scene run here frame by
-// frame, --every, key files, --svg, and every kind of bad input (exit code
-// 2, one message naming the file and line, nothing on stdout).
+// frame, --every, key files, --svg, closed standard streams, progress, stop
+// signals, and every kind of bad input (exit code 2, one message naming the
+// file and line, nothing on stdout).
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/SceneFixture.h"
@@ -55,6 +59,13 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+// How the tool's standard streams are set up: stdin empty, stdout and
+// stderr in files, unless closed; stderr may be a terminal instead.
+struct Streams {
+  bool closeIn = false, closeOut = false, closeErr = false;
+  int errFd = -1;  // when >= 0, stderr is this descriptor
+};
+
 class TraceTool : public SceneFixture {
  protected:
   void SetUp() override {
@@ -64,7 +75,7 @@ class TraceTool : public SceneFixture {
     dir_ = pattern + "/";
   }
   void TearDown() override {
-    for (const char* name : {"out", "err", "keys.txt", "run.svg"}) unlink(Path(name).c_str());
+    for (const char* name : {"out", "err", "keys.txt", "run.svg", "again.svg"}) unlink(Path(name).c_str());
     rmdir((dir_ + "sub").c_str());
     rmdir(dir_.c_str());
     SceneFixture::TearDown();
@@ -72,9 +83,9 @@ class TraceTool : public SceneFixture {
 
   std::string Path(const std::string& name) const { return dir_ + name; }
 
-  // Runs the tool with stdout and stderr in files, stdin empty, and a
-  // display that does not exist: the tool must never need one.
-  Outcome Trace(const std::vector<std::string>& args) {
+  // Starts the tool with a display that does not exist: the tool must
+  // never need one.
+  pid_t Start(const std::vector<std::string>& args, const Streams& streams = {}) {
     std::vector<std::string> argv = {QUELVARN_TRACE_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -91,26 +102,49 @@ class TraceTool : public SceneFixture {
     cenv.push_back(nullptr);
 
     const std::string out = Path("out"), err = Path("err");
+    unlink(out.c_str());
+    unlink(err.c_str());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.closeIn)
+      posix_spawn_file_actions_addclose(&actions, 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (streams.closeOut)
+      posix_spawn_file_actions_addclose(&actions, 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.closeErr)
+      posix_spawn_file_actions_addclose(&actions, 2);
+    else if (streams.errFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions, streams.errFd, 2);
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
-    Outcome run;
     if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << cargv[0];
-      return run;
+      return -1;
     }
+    return pid;
+  }
+
+  // Waits for the tool's end; its exit code and what it wrote.
+  Outcome Finish(pid_t pid) {
+    Outcome run;
+    if (pid < 0) return run;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
+    run.out = ReadAll(Path("out"));
+    run.err = ReadAll(Path("err"));
     return run;
+  }
+
+  Outcome Trace(const std::vector<std::string>& args, const Streams& streams = {}) {
+    return Finish(Start(args, streams));
   }
 
   // The row must hold the scene's values as they are now, after `frame`.
@@ -134,12 +168,12 @@ class TraceTool : public SceneFixture {
     EXPECT_EQ(f[10], LinesMode ? "1" : "0") << "frame " << frame;
   }
 
-  static void Deliver(const QuelvarnTrace::KeyEvent& e) {
+  static void Deliver(const Tavrix_f::KeyEvent& e) {
     std::uint16_t key = e.Key;
     char c = e.Char;
-    if (e.Action == QuelvarnTrace::KeyAction::Down) FormKeyDown(nullptr, key, 0);
-    if (e.Action == QuelvarnTrace::KeyAction::Up) FormKeyUp(nullptr, key, 0);
-    if (e.Action == QuelvarnTrace::KeyAction::Char) FormKeyPress(nullptr, c);
+    if (e.Action == Tavrix_f::KeyAction::Down) FormKeyDown(nullptr, key, 0);
+    if (e.Action == Tavrix_f::KeyAction::Up) FormKeyUp(nullptr, key, 0);
+    if (e.Action == Tavrix_f::KeyAction::Char) FormKeyPress(nullptr, c);
   }
 
   std::string dir_;
@@ -206,7 +240,7 @@ TEST_F(TraceTool, KeyEventsReachTheHandlersBeforeTheirFrameInFileOrder) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 16u);
 
-  const QuelvarnTrace::KeyScript script = QuelvarnTrace::ParseKeyScript(keys);
+  const Tavrix_f::KeyScript script = Tavrix_f::ParseKeyScript(keys);
   ASSERT_TRUE(script.Ok()) << script.Error;
   auto next = script.Events.begin();
   for (std::uint64_t frame = 1; frame <= 15; ++frame) {
@@ -256,6 +290,118 @@ TEST_F(TraceTool, SvgMarksEveryBounceAndLeavesTheRowsAsTheyAre) {
   EXPECT_NE(svg.find("bounce (" + std::to_string(turned.size()) + ")"), std::string::npos);
 }
 
+// A closed stdout would let the picture take descriptor 1 and receive the
+// rows: the tool refuses to run instead, and makes no picture.
+TEST_F(TraceTool, ClosedStdoutEndsWithExitCode1AndNoPicture) {
+  Streams streams;
+  streams.closeOut = true;
+  const Outcome run = Trace({"--frames", "5", "--svg", Path("run.svg")}, streams);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("stdout is closed"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::ifstream(Path("run.svg")).good()) << ReadAll(Path("run.svg"));
+}
+
+// Closed stdin and stderr are taken by /dev/null first: the picture gets a
+// descriptor of its own and holds the picture only.
+TEST_F(TraceTool, ClosedStdinAndStderrLeaveThePictureAlone) {
+  const Outcome plain = Trace({"--frames", "50", "--svg", Path("again.svg")});
+  Streams streams;
+  streams.closeIn = true;
+  streams.closeErr = true;
+  const Outcome run = Trace({"--frames", "50", "--svg", Path("run.svg"), "--progress"}, streams);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, plain.out);
+  EXPECT_EQ(ReadAll(Path("run.svg")), ReadAll(Path("again.svg")));
+}
+
+// Enough frames for the progress to be shown a few times (a frame takes
+// microseconds).
+const std::vector<std::string> kLongRun = {"--frames", "150000", "--every", "150000"};
+
+TEST_F(TraceTool, ProgressGoesToATerminalOrWithProgressAndNowhereElse) {
+  // stderr a file: nothing, unless --progress asks for it, then lines.
+  const Outcome quiet = Trace(kLongRun);
+  ASSERT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.err, "");
+  std::vector<std::string> args = kLongRun;
+  args.push_back("--progress");
+  const Outcome asked = Trace(args);
+  ASSERT_EQ(asked.exitCode, 0);
+  EXPECT_EQ(asked.out, quiet.out);
+  const std::vector<std::string> lines = Lines(asked.err);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.rfind("frame ", 0), 0u) << line;
+    EXPECT_NE(line.find(" of 150000 ("), std::string::npos) << line;
+    EXPECT_NE(line.find(" frames/s, "), std::string::npos) << line;
+    EXPECT_NE(line.find(" left"), std::string::npos) << line;
+  }
+
+  // stderr a terminal: the line is rewritten in place and cleared at the end.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  Streams streams;
+  streams.errFd = slave;
+  const pid_t pid = Start(kLongRun, streams);
+  close(slave);
+  std::string screen;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) screen.append(buf, std::size_t(n));
+  close(master);
+  const Outcome shown = Finish(pid);
+  EXPECT_EQ(shown.exitCode, 0);
+  EXPECT_EQ(shown.out, quiet.out);
+  EXPECT_EQ(screen.rfind("\rframe ", 0), 0u) << screen;
+  EXPECT_NE(screen.find(" frames/s, "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find('\n'), std::string::npos) << screen;
+  ASSERT_GE(screen.size(), 4u);
+  EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K");
+}
+
+// A stop signal ends the run after the frame it came in: every row up to
+// there and the picture of those frames are written, exactly as a run of
+// that many frames writes them, and the tool says where it stopped.
+class StopSignal : public TraceTool, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignal, EndsAfterTheCurrentFrameWithRowsAndPictureWritten) {
+  const int signal = GetParam();
+  const pid_t pid = Start({"--frames", "1000000000000", "--every", "1000", "--svg", Path("run.svg"),
+                           "--progress"});
+  ASSERT_GT(pid, 0);
+  // Running for sure once the first progress line is there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadAll(Path("err")).find("frames/s") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(pid, signal);
+  const Outcome run = Finish(pid);
+  EXPECT_EQ(run.exitCode, 128 + signal) << run.err;
+
+  const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+  const std::string said = "quelvarn-trace: stopped by " + name + " after frame ";
+  const std::size_t at = run.err.find(said);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const std::uint64_t stopped = std::strtoull(run.err.c_str() + at + said.size(), nullptr, 10);
+  ASSERT_GT(stopped, 0u);
+  EXPECT_NE(run.err.find(" of 1000000000000"), std::string::npos) << run.err;
+
+  const Outcome whole = Trace({"--frames", std::to_string(stopped), "--every", "1000", "--svg",
+                               Path("again.svg")});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_EQ(run.out, whole.out);
+  const std::string picture = ReadAll(Path("run.svg"));
+  EXPECT_EQ(picture, ReadAll(Path("again.svg")));
+  ASSERT_GE(picture.size(), 7u);
+  EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, StopSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
+
 // Bad input: exit code 2, stdout empty, one line on stderr that says what.
 struct BadCase {
   const char* name;
@@ -282,12 +428,16 @@ TEST_P(BadInput, IsRefusedWithExitCode2AndOneMessageBeforeAnyOutput) {
   const Outcome run = Trace(args);
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
+  if (c.keys) {
+    EXPECT_EQ(ReadAll(Path("keys.txt")), c.keys) << "the key file was changed";
+  }
   EXPECT_NE(run.err.find(expand(c.message)), std::string::npos) << run.err;
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
 }
 
 const std::vector<std::string> kKeys = {"--keys", "KEYS"};
+const std::string kLongLine = "1 down Up\n# " + std::string(4095, 'x') + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Trace, BadInput,
@@ -303,7 +453,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NegativeFrame", kKeys, "-3 down Up\n", "KEYS:1: frame '-3' is not a positive"},
         BadCase{"FrameWithSign", kKeys, "+3 down Up\n", "KEYS:1: frame '+3' is not a positive"},
         BadCase{"FractionalFrame", kKeys, "1.5 down Up\n", "KEYS:1: frame '1.5' is not a positive"},
-        BadCase{"HugeFrame", kKeys, "99999999999999999999 down Up\n", "KEYS:1: frame '9999"},
+        BadCase{"HugeFrame", kKeys, "99999999999999999999 down Up\n",
+                "KEYS:1: frame '99999999999999999999' is above the limit 999999999999999999"},
+        BadCase{"LineOver4KiB", kKeys, kLongLine.c_str(), "KEYS:2: line is longer than 4096 bytes"},
+        BadCase{"EndlessKeyFile", {"--keys", "/dev/zero"}, nullptr,
+                "/dev/zero:1: line is longer than 4096 bytes"},
+        BadCase{"SvgIsTheKeyFile", {"--keys", "KEYS", "--svg", "DIR/./keys.txt"}, "1 down Up\n",
+                "--svg 'DIR/./keys.txt' is the key file"},
         BadCase{"FrameGoesBackwards", kKeys, "5 down Up\n5 up Up\n4 down Up\n",
                 "KEYS:3: frame 4 goes backwards (line 2 is at frame 5)"},
         BadCase{"MissingKeyFile", {"--keys", "DIR/none.txt"}, nullptr,
@@ -318,6 +474,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FramesNotANumber", {"--frames", "ten"}, nullptr, "--frames: 'ten' is not a positive"},
         BadCase{"FramesInExponentForm", {"--frames=1e3"}, nullptr, "--frames: '1e3' is not a positive"},
         BadCase{"FramesEmpty", {"--frames="}, nullptr, "--frames: '' is not a positive"},
+        BadCase{"FramesAboveTheLimit", {"--frames", "1000000000000000000"}, nullptr,
+                "--frames: '1000000000000000000' is above the limit 999999999999999999"},
         BadCase{"FramesWithoutValue", {"--frames"}, nullptr, "--frames needs a value"},
         BadCase{"EveryZero", {"--every", "0"}, nullptr, "--every: '0' is not a positive integer"},
         BadCase{"EveryNotANumber", {"--every", "2x"}, nullptr, "--every: '2x' is not a positive"},

@@ -346,6 +346,8 @@ void SwapBuffers(TDeviceContext dc) {
   if (SDL_Window* window = WindowOf(dc)) SDL_GL_SwapWindow(window);
 }
 
+bool SetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
 // --- Application -------------------------------------------------------------
 
 void TApplication::Initialize() {

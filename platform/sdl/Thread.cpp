@@ -67,7 +67,8 @@ struct TThread::Native {
   std::thread::id owner;  // the window's thread, which serves the calls
   std::atomic<bool> terminated{false};
   // The start gate, under gateMutex: Resume opens it, a destructor that
-  // comes first cancels the run.
+  // comes first cancels the run. The same condition wakes a SleepUntil when
+  // the thread is told to terminate.
   std::mutex gateMutex;
   std::condition_variable gate;
   bool resumed = false;
@@ -114,7 +115,19 @@ void TThread::Resume() {
   native->gate.notify_all();
 }
 
-void TThread::Terminate() { native->terminated = true; }
+// The flag is set before the gate's lock is taken, so a SleepUntil that has
+// not yet seen it is waiting on the gate when it is woken.
+void TThread::Terminate() {
+  native->terminated = true;
+  { std::lock_guard lock(native->gateMutex); }
+  native->gate.notify_all();
+}
+
+bool TThread::SleepUntil(std::chrono::steady_clock::time_point due) {
+  Native& n = *native;
+  std::unique_lock lock(n.gateMutex);
+  return n.gate.wait_until(lock, due, [&n] { return n.terminated.load(); });
+}
 
 bool TThread::Terminated() const { return native->terminated; }
 

@@ -18,7 +18,7 @@ namespace {
 using FuzzCheck::PrintableAscii;
 using FuzzCheck::Require;
 
-using namespace QuelvarnTrace;
+using namespace Tavrix_f;
 
 const char* KeyName(std::uint16_t code) {
   switch (code) {

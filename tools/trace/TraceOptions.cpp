@@ -2,40 +2,37 @@
 
 #include <string_view>
 
+#include "Tavrix_f/Arguments.h"
+#include "Tavrix_f/KeyScript.h"
+
 namespace QuelvarnTrace {
+
+using Tavrix_f::ParsePositiveInteger;
+using Tavrix_f::PositiveIntegerProblem;
+using Tavrix_f::Printable;
 
 std::string ParseTraceOptions(int argc, const char* const* argv, TraceOptions& o) {
   for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string_view value;
-    bool inlineValue = false;
-    if (arg.starts_with("--")) {
-      const std::size_t eq = arg.find('=');
-      if (eq != std::string_view::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        inlineValue = true;
+    Tavrix_f::TArgument a = Tavrix_f::SplitArgument(argv[i]);
+    const std::string_view arg = a.Name;
+    if (arg == "--help" || arg == "--progress") {
+      if (a.InlineValue) return std::string(arg) + " takes no value";
+      if (arg == "--progress") {
+        o.Progress = true;
+        continue;
       }
-    }
-    if (arg == "--help") {
-      if (inlineValue) return "--help takes no value";
       o.Help = true;
       return "";
     }
     const bool known = arg == "--frames" || arg == "--every" || arg == "--keys" || arg == "--svg";
-    if (!known) {
-      if (arg.starts_with("-")) return "unknown option '" + Printable(argv[i]) + "' (see --help)";
-      return "unexpected argument '" + Printable(argv[i]) + "' (see --help)";
-    }
-    if (!inlineValue) {
-      if (i + 1 >= argc) return std::string(arg) + " needs a value (see --help)";
-      value = argv[++i];
-    }
+    if (!known) return Tavrix_f::UnknownArgument(a);
+    if (std::string message; !Tavrix_f::TakeValue(a, i, argc, argv, message)) return message;
+    const std::string_view value = a.Value;
     if (arg == "--frames" || arg == "--every") {
       std::uint64_t& target = arg == "--frames" ? o.Trace.Frames : o.Trace.Every;
       if (!ParsePositiveInteger(value, target))
-        return std::string(arg) + ": '" + Printable(value) +
-               "' is not a positive integer (1 to 999999999999999999)";
+        return std::string(arg) + ": '" + Printable(value) + "' " + PositiveIntegerProblem(value) +
+               " (1 to " + std::to_string(Tavrix_f::kLargestNumber) + ")";
     } else if (value.empty()) {
       return std::string(arg) + " needs a file name";
     } else {

@@ -3,7 +3,7 @@
 //
 // Options: --frames N, --every K (positive integers below 10^18), --keys
 // FILE, --svg FILE, each with its value as the next argument or after '='
-// (--frames=N); --help. A later option of the same name wins. --help ends
+// (--frames=N); --progress; --help. A later option of the same name wins. --help ends
 // the parsing at once; nothing is checked after it.
 #pragma once
 
@@ -17,6 +17,7 @@ struct TraceOptions {
   TraceSettings Trace;  // Frames and Every; the events come from KeysPath
   std::string KeysPath;  // empty: no key file
   std::string SvgPath;   // empty: no picture
+  bool Progress = false;  // progress on stderr even when it is no terminal
   bool Help = false;
 };
 

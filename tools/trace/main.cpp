@@ -10,6 +10,8 @@
 #include <string>
 
 #include "Tavrix_f/KeyScript.h"
+#include "tools/trace/Console.h"
+#include "tools/trace/Progress.h"
 #include "tools/trace/Trace.h"
 #include "tools/trace/TraceOptions.h"
 #include "tools/trace/TracePicture.h"
@@ -17,12 +19,13 @@
 namespace {
 
 using namespace QuelvarnTrace;
+using Tavrix_f::Printable;
 
 constexpr int kBadInput = 2;
 constexpr int kWriteFailed = 1;
 
 const char kUsage[] =
-    "Usage: quelvarn-trace [--frames N] [--every K] [--keys FILE] [--svg FILE]\n"
+    "Usage: quelvarn-trace [--frames N] [--every K] [--keys FILE] [--svg FILE] [--progress]\n"
     "\n"
     "Runs N frames of the room's simulation from its start state, with no\n"
     "window, and prints one CSV row per frame after the frame has run:\n"
@@ -45,56 +48,42 @@ const char kUsage[] =
     "                C: one character (L: lines mode, S: sphere mode).\n"
     "                Events of frame F go in file order before frame F runs;\n"
     "                frames must not go backwards. Blank lines and lines\n"
-    "                starting with # are skipped.\n"
+    "                starting with # are skipped. Lines of up to 4096 bytes,\n"
+    "                files of up to 256 MiB. quelvarn --record writes them.\n"
     "  --svg FILE    also draw the run from above as an SVG picture\n"
+    "  --progress    show the progress on stderr (done on a terminal anyway)\n"
     "  --help        show this text\n"
+    "\n"
+    "Ctrl+C (SIGINT) or SIGTERM stops the run after the current frame: the\n"
+    "rows and the picture of the frames run are written, and the exit code is\n"
+    "130 or 143.\n"
     "\n"
     "Exit codes: 0 done, 1 output could not be written, 2 bad input.\n";
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int code = kBadInput) {
   std::fprintf(stderr, "quelvarn-trace: %s\n", message.c_str());
-  return kBadInput;
-}
-
-// Reads the whole file; on failure leaves a reason in `why`.
-bool ReadFile(const std::string& path, std::string& text, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    why = std::strerror(errno);
-    return false;
-  }
-  char buf[1 << 14];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  const bool failed = std::ferror(f);
-  const int err = errno;
-  std::fclose(f);
-  if (failed) why = std::strerror(err);
-  return !failed;
-}
-
-int LoadKeys(const std::string& path, std::vector<KeyEvent>& events) {
-  std::string text, why;
-  if (!ReadFile(path, text, why))
-    return Fail("cannot read key file '" + Printable(path) + "': " + why);
-  KeyScript script = ParseKeyScript(text);
-  if (!script.Ok())
-    return Fail(Printable(path) + ":" + std::to_string(script.ErrorLine) + ": " + script.Error);
-  events = std::move(script.Events);
-  return 0;
+  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: none may take the place of a standard stream.
+  const ClosedStreams closed = TakeClosedStandardStreams();
+
   TraceOptions o;
   if (const std::string error = ParseTraceOptions(argc, argv, o); !error.empty()) return Fail(error);
+  if (closed.Out) return Fail("stdout is closed: nothing to write to (redirect it to a file)", kWriteFailed);
   if (o.Help) {
     std::fputs(kUsage, stdout);
     return std::fflush(stdout) == 0 ? 0 : kWriteFailed;
   }
-  if (!o.KeysPath.empty())
-    if (int rc = LoadKeys(o.KeysPath, o.Trace.Events)) return rc;
+  if (!o.KeysPath.empty() && !o.SvgPath.empty() && Tavrix_f::SameFile(o.KeysPath, o.SvgPath))
+    return Fail("--svg '" + Printable(o.SvgPath) + "' is the key file; name another file for the picture");
+  if (!o.KeysPath.empty()) {
+    std::string message;
+    if (!Tavrix_f::LoadKeyFile(o.KeysPath, o.Trace.Events, message)) return Fail(message);
+  }
 
   // Created before the run so that a path that cannot be written is refused
   // while stdout is still empty.
@@ -104,11 +93,18 @@ int main(int argc, char** argv) {
     svg = std::fopen(o.SvgPath.c_str(), "wb");
     if (!svg)
       return Fail("cannot write SVG file '" + Printable(o.SvgPath) + "': " + std::strerror(errno));
-    o.Trace.Observer = &picture;
+    o.Trace.Observers.push_back(&picture);
   }
+  const bool terminal = !closed.Err && IsTerminal(stderr);
+  TraceProgress progress(stderr, terminal, o.Trace.Frames);
+  if (terminal || o.Progress) o.Trace.Observers.push_back(&progress);
 
+  CatchStopSignals();
+  o.Trace.Stop = &StopSignal;
+  const TraceResult result = RunTrace(o.Trace, stdout);
+  progress.Finished();
   int rc = 0;
-  if (!RunTrace(o.Trace, stdout)) {
+  if (!result.Written) {
     std::fprintf(stderr, "quelvarn-trace: cannot write the rows: %s\n", std::strerror(errno));
     rc = kWriteFailed;
   }
@@ -120,6 +116,14 @@ int main(int argc, char** argv) {
                    Printable(o.SvgPath).c_str(), std::strerror(errno));
       rc = kWriteFailed;
     }
+  }
+  if (result.Stopped) {
+    const int signal = StopSignal;
+    std::fprintf(stderr, "quelvarn-trace: stopped by %s after frame %llu of %llu%s\n",
+                 SignalName(signal), static_cast<unsigned long long>(result.FramesRun),
+                 static_cast<unsigned long long>(o.Trace.Frames),
+                 svg ? "; the rows and the picture hold the frames run" : "; the rows of the frames run are written");
+    if (rc == 0) rc = 128 + signal;
   }
   return rc;
 }

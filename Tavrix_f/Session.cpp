@@ -1,0 +1,117 @@
+#include "Tavrix_f/Session.h"
+
+#include "Tavrix_f/Form1.h"
+#include "Tavrix_f/Keys.h"
+
+namespace Tavrix_f {
+
+using namespace Platform;
+
+std::uint64_t FramesRun = 0;
+std::uint64_t FrameLimit = 0;
+bool EndAtFrameLimit = false;
+const std::vector<KeyEvent>* ReplayEvents = nullptr;
+TTraceRows* TraceRows = nullptr;
+std::FILE* RecordFile = nullptr;
+bool RecordFailed = false;
+
+namespace {
+
+// The next event of ReplayEvents to deliver.
+std::size_t replayNext = 0;
+
+bool IsHeldKey(std::uint16_t key) {
+  switch (key) {
+    case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT: case VK_HOME:
+    case VK_END: case VK_PRIOR: case VK_NEXT: case VK_SPACE:
+      return true;
+  }
+  return false;
+}
+
+bool IsModeCharacter(char c) { return c == 'L' || c == 'l' || c == 'S' || c == 's'; }
+
+void Record(KeyAction action, std::uint16_t key, char c) {
+  if (!RecordFile) return;
+  if (action == KeyAction::Char ? !IsModeCharacter(c) : !IsHeldKey(key)) return;
+  KeyEvent event;
+  event.Frame = FramesRun + 1;
+  event.Action = action;
+  event.Key = key;
+  event.Char = c;
+  const std::string line = KeyEventLine(event);
+  if (std::fwrite(line.data(), 1, line.size(), RecordFile) != line.size() ||
+      std::fflush(RecordFile) != 0)
+    RecordFailed = true;
+}
+
+// While a replay drives the scene the window's keys can still end the
+// program and switch the display, and nothing else.
+bool LiveKeyPasses(std::uint16_t key) {
+  return !ReplayEvents || key == VK_ESCAPE || key == VK_RETURN;
+}
+
+void SessionKeyDown(TForm* sender, std::uint16_t& key, TShiftState shift) {
+  if (!LiveKeyPasses(key)) return;
+  Record(KeyAction::Down, key, 0);
+  FormKeyDown(sender, key, shift);
+}
+
+void SessionKeyUp(TForm* sender, std::uint16_t& key, TShiftState shift) {
+  if (!LiveKeyPasses(key)) return;
+  Record(KeyAction::Up, key, 0);
+  FormKeyUp(sender, key, shift);
+}
+
+void SessionKeyPress(TForm* sender, char& key) {
+  if (ReplayEvents) return;
+  Record(KeyAction::Char, 0, key);
+  FormKeyPress(sender, key);
+}
+
+}  // namespace
+
+void DeliverKeyEvent(const KeyEvent& event) {
+  Record(event.Action, event.Key, event.Char);
+  std::uint16_t key = event.Key;
+  char c = event.Char;
+  switch (event.Action) {
+    case KeyAction::Down: FormKeyDown(Form1, key, 0); break;
+    case KeyAction::Up: FormKeyUp(Form1, key, 0); break;
+    case KeyAction::Char: FormKeyPress(Form1, c); break;
+  }
+}
+
+void RunFrame(void (*paint)()) {
+  if (FrameLimit != 0 && FramesRun >= FrameLimit) return;
+  const std::uint64_t frame = FramesRun + 1;
+  if (ReplayEvents)
+    for (; replayNext < ReplayEvents->size() && (*ReplayEvents)[replayNext].Frame <= frame; ++replayNext)
+      DeliverKeyEvent((*ReplayEvents)[replayNext]);
+  paint();
+  FramesRun = frame;
+  if (TraceRows) TraceRows->FrameDone(frame);
+  if (EndAtFrameLimit && frame == FrameLimit) {
+    std::uint16_t escape = VK_ESCAPE;
+    FormKeyDown(Form1, escape, 0);
+  }
+}
+
+void BindSessionKeys(TForm1& form) {
+  form.OnKeyDown = SessionKeyDown;
+  form.OnKeyUp = SessionKeyUp;
+  form.OnKeyPress = SessionKeyPress;
+}
+
+void ResetSession() {
+  FramesRun = 0;
+  FrameLimit = 0;
+  EndAtFrameLimit = false;
+  ReplayEvents = nullptr;
+  TraceRows = nullptr;
+  RecordFile = nullptr;
+  RecordFailed = false;
+  replayNext = 0;
+}
+
+}  // namespace Tavrix_f

@@ -1,0 +1,50 @@
+// TraceRows: the CSV rows of a run, one per frame, written after the frame
+// has run and read from the scene state. The window writes them with
+// --trace, quelvarn-trace on stdout; both go through this one writer, so the
+// header, the columns and the float format are the same.
+//
+//   frame,ball_x,ball_y,ball_z,dir_x,dir_y,dir_z,speed,armed,contact,lines,
+//   cam_x,cam_y,cam_z,pitch,heading
+//
+// ball_* is the ball's centre, dir_* its direction, speed its step factor;
+// armed is 1 when the next contact bounces it, contact 1 when the frame drew
+// it red, lines 1 in lines mode; cam_* is the camera's position after the
+// wall pass, pitch and heading its angles in degrees. Floats are written in
+// the shortest form that reads back as the same 32-bit float.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace Tavrix_f {
+
+extern const char kTraceHeader[];
+
+class TTraceRows {
+ public:
+  // Rows go to out (not owned): those of frames Every, 2 Every, ... only.
+  explicit TTraceRows(std::FILE* out, std::uint64_t every = 1) : out_(out), every_(every) {}
+  TTraceRows(const TTraceRows&) = delete;
+  TTraceRows& operator=(const TTraceRows&) = delete;
+
+  void Header();
+  // The row of the frame that has just run, if it is one to write. With
+  // flushEach the row is handed to the system at once (a live run that may
+  // be read while it goes, or end without its clean-up).
+  void FrameDone(std::uint64_t frame);
+  bool FlushEach = false;
+  // Writes what is buffered; false when any write so far failed.
+  bool Flush();
+
+ private:
+  void Write();
+
+  std::FILE* out_;
+  std::uint64_t every_;
+  std::uint64_t untilRow_ = every_;
+  std::string buffer_;
+  bool failed_ = false;
+};
+
+}  // namespace Tavrix_f

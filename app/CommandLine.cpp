@@ -1,0 +1,202 @@
+#include "app/CommandLine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "Tavrix_f/Arguments.h"
+#include "Tavrix_f/Form1.h"
+#include "Tavrix_f/Frame.h"
+#include "Tavrix_f/KeyScript.h"
+#include "Tavrix_f/Session.h"
+#include "Tavrix_f/TraceRows.h"
+
+namespace CommandLine {
+
+using Tavrix_f::Printable;
+
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kWriteFailed = 1;
+constexpr int kLargestFrameRate = 1000;
+
+const char kUsage[] =
+    "Usage: quelvarn [--fps N] [--vsync] [--frames N] [--trace FILE]\n"
+    "                [--record FILE] [--replay FILE]\n"
+    "\n"
+    "The room, the ball and the viewer: arrows walk and turn, Space with\n"
+    "Left/Right steps aside, Home/End look up and down, Page Up/Page Down rise\n"
+    "and sink, L and S show the ball as lines or as a sphere, Enter switches\n"
+    "the display to 640 x 480, Escape ends the program.\n"
+    "\n"
+    "Everything moves one fixed step a frame, so the speed follows the frame\n"
+    "rate; on software GL --fps 60 or --vsync makes the demo steerable.\n"
+    "\n"
+    "Options:\n"
+    "  --fps N         at most N frames a second (1 to 1000)\n"
+    "  --vsync         wait for the display's vertical blank at each swap\n"
+    "  --frames N      end like Escape after N frames\n"
+    "  --trace FILE    write a CSV row per frame drawn, as quelvarn-trace\n"
+    "                  prints them\n"
+    "  --record FILE   write the key events as a key file (quelvarn-trace\n"
+    "                  --keys FILE replays it headless)\n"
+    "  --replay FILE   deliver a key file's events before the frames they\n"
+    "                  name; the keyboard then drives only Escape and Enter\n"
+    "  --version       print the version\n"
+    "  --help          show this text\n"
+    "\n"
+    "Exit codes: 0 done, 1 the program could not start or an output file\n"
+    "could not be written, 2 bad arguments.\n";
+
+// The session's files and events, for the whole run.
+std::vector<Tavrix_f::KeyEvent> replayEvents;
+std::FILE* traceFile = nullptr;
+std::unique_ptr<Tavrix_f::TTraceRows> traceRows;
+std::string tracePath, recordPath;
+
+int Fail(const std::string& message, int code = kBadInput) {
+  std::fprintf(stderr, "quelvarn: %s\n", message.c_str());
+  return code;
+}
+
+std::string FramesPerSecondProblem(std::string_view value, int& rate) {
+  std::uint64_t v = 0;
+  if (!Tavrix_f::ParsePositiveInteger(value, v) || v > kLargestFrameRate)
+    return "--fps: '" + Printable(value) + "' is not a number from 1 to " +
+           std::to_string(kLargestFrameRate);
+  rate = int(v);
+  return "";
+}
+
+// Opens a file to write, or says why it cannot.
+std::FILE* Create(const std::string& path, const char* what, std::string& message) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) message = std::string("cannot write ") + what + " '" + Printable(path) + "': " + std::strerror(errno);
+  return f;
+}
+
+// Two options naming one file would overwrite each other or the input.
+std::string Clash(const TOptions& o) {
+  struct Named {
+    const char* option;
+    const std::string* path;
+  };
+  const Named files[] = {{"--replay", &o.ReplayPath}, {"--trace", &o.TracePath}, {"--record", &o.RecordPath}};
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = i + 1; j < 3; ++j)
+      if (!files[i].path->empty() && !files[j].path->empty() &&
+          Tavrix_f::SameFile(*files[i].path, *files[j].path))
+        return std::string(files[j].option) + " '" + Printable(*files[j].path) + "' is the file of " +
+               files[i].option + "; name another file";
+  return "";
+}
+
+}  // namespace
+
+std::string Parse(int argc, const char* const* argv, TOptions& o) {
+  for (int i = 1; i < argc; ++i) {
+    Tavrix_f::TArgument a = Tavrix_f::SplitArgument(argv[i]);
+    const std::string_view arg = a.Name;
+    const bool flag = arg == "--help" || arg == "--version" || arg == "--vsync";
+    const bool valued = arg == "--fps" || arg == "--frames" || arg == "--trace" ||
+                        arg == "--record" || arg == "--replay";
+    if (!flag && !valued) return Tavrix_f::UnknownArgument(a);
+    if (flag) {
+      if (a.InlineValue) return std::string(arg) + " takes no value";
+      if (arg == "--vsync") {
+        o.VSync = true;
+        continue;
+      }
+      (arg == "--help" ? o.Help : o.Version) = true;
+      return "";
+    }
+    if (std::string message; !Tavrix_f::TakeValue(a, i, argc, argv, message)) return message;
+    const std::string_view value = a.Value;
+    if (arg == "--fps") {
+      if (std::string problem = FramesPerSecondProblem(value, o.FramesPerSecond); !problem.empty())
+        return problem;
+    } else if (arg == "--frames") {
+      if (!Tavrix_f::ParsePositiveInteger(value, o.Frames))
+        return "--frames: '" + Printable(value) + "' " + Tavrix_f::PositiveIntegerProblem(value) +
+               " (1 to " + std::to_string(Tavrix_f::kLargestNumber) + ")";
+    } else if (value.empty()) {
+      return std::string(arg) + " needs a file name";
+    } else {
+      (arg == "--trace" ? o.TracePath : arg == "--record" ? o.RecordPath : o.ReplayPath) = value;
+    }
+  }
+  return "";
+}
+
+int Prepare(int argc, const char* const* argv, TOptions& o) {
+  if (const std::string error = Parse(argc, argv, o); !error.empty()) return Fail(error);
+  if (o.Help || o.Version) {
+    if (o.Help)
+      std::fputs(kUsage, stdout);
+    else
+      std::printf("quelvarn %s\n", QUELVARN_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : kWriteFailed;
+  }
+  if (const std::string clash = Clash(o); !clash.empty()) return Fail(clash);
+
+  std::string message;
+  if (!o.ReplayPath.empty()) {
+    if (!Tavrix_f::LoadKeyFile(o.ReplayPath, replayEvents, message)) return Fail(message);
+    Tavrix_f::ReplayEvents = &replayEvents;
+  }
+  if (!o.TracePath.empty()) {
+    if (!(traceFile = Create(o.TracePath, "trace file", message))) return Fail(message);
+    tracePath = o.TracePath;
+    traceRows = std::make_unique<Tavrix_f::TTraceRows>(traceFile);
+    // Each row is handed to the system after its frame: the file can be
+    // read while the program runs, and holds every frame however it ends.
+    traceRows->FlushEach = true;
+    traceRows->Header();
+    Tavrix_f::TraceRows = traceRows.get();
+  }
+  if (!o.RecordPath.empty()) {
+    if (!(Tavrix_f::RecordFile = Create(o.RecordPath, "key file", message))) return Fail(message);
+    recordPath = o.RecordPath;
+    std::fputs("# key events recorded by quelvarn; replay: quelvarn --replay FILE\n",
+               Tavrix_f::RecordFile);
+    std::fflush(Tavrix_f::RecordFile);
+  }
+  if (o.Frames != 0) {
+    Tavrix_f::FrameLimit = o.Frames;
+    Tavrix_f::EndAtFrameLimit = true;
+  }
+  return -1;
+}
+
+void ApplyToWindow(const TOptions& o) {
+  if ((!o.ReplayPath.empty() || !o.RecordPath.empty()) && Tavrix_f::Form1)
+    Tavrix_f::BindSessionKeys(*Tavrix_f::Form1);
+  if (o.VSync && !Tavrix_f::SetSwapInterval(1))
+    std::fputs("quelvarn: --vsync: this display cannot sync the swaps; --fps 60 paces the frames\n",
+               stderr);
+}
+
+int Finish() {
+  int rc = 0;
+  if (traceRows) {
+    Tavrix_f::TraceRows = nullptr;
+    const bool written = traceRows->Flush();
+    if (std::fclose(traceFile) != 0 || !written)
+      rc = Fail("cannot write trace file '" + Printable(tracePath) + "': " + std::strerror(errno),
+                kWriteFailed);
+    traceRows.reset();
+  }
+  if (std::FILE* f = Tavrix_f::RecordFile) {
+    Tavrix_f::RecordFile = nullptr;
+    if (std::fclose(f) != 0 || Tavrix_f::RecordFailed)
+      rc = Fail("cannot write key file '" + Printable(recordPath) + "': " + std::strerror(errno),
+                kWriteFailed);
+  }
+  return rc;
+}
+
+}  // namespace CommandLine

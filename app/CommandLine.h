@@ -1,0 +1,43 @@
+// The program's command line: what it asks for, checked in full before any
+// window, and the session it sets up around the frames (Tavrix_f/Session.h).
+//
+// With no arguments nothing is set up and the program runs as it always
+// did. A bad argument, a bad key file or an output file that cannot be
+// created ends the program before any window: one line on stderr naming
+// what is wrong, exit code 2. Options take their value as the next argument
+// or after '=' (--fps=60); a later option of the same name wins.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace CommandLine {
+
+struct TOptions {
+  bool Help = false;
+  bool Version = false;
+  bool VSync = false;
+  int FramesPerSecond = 0;    // 0: no pacing; else 1 to 1000
+  std::uint64_t Frames = 0;   // 0: no end
+  std::string TracePath, RecordPath, ReplayPath;  // empty: none
+};
+
+// Parses argv[1..argc-1]. "" when they are good, else a one-line message in
+// printable ASCII naming the bad argument. --help and --version end the
+// parsing at once.
+std::string Parse(int argc, const char* const* argv, TOptions& options);
+
+// Parses the command line, prints the usage or the version, checks and
+// opens the files, reads the key file and sets up the session. -1 when the
+// program is to go on with its window, else the exit code to end with.
+int Prepare(int argc, const char* const* argv, TOptions& options);
+
+// Once the main window and its GL context exist: the session's key
+// handlers for --replay and --record, the swap interval of --vsync.
+void ApplyToWindow(const TOptions& options);
+
+// After the last frame: the rows and the recording flushed and closed. The
+// exit code: 0, or 1 when one of them could not be written (said on stderr).
+int Finish();
+
+}  // namespace CommandLine

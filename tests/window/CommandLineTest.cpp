@@ -1,0 +1,373 @@
+// The real quelvarn's command line on a private Xvfb: the usage and the
+// version, bad arguments, a replay against quelvarn-trace, a recording of
+// real key presses replayed headless, the frame rate of --fps, --vsync and
+// the end after --frames.
+//
+// The rows of --trace are the shared measure: a frame of the window and a
+// frame of quelvarn-trace write the same row when they run the same
+// simulation, so a live run and a headless replay must agree byte for byte.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "tests/harness/Harness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kStartSeconds = 60;  // a loaded machine starts Mesa slowly
+constexpr double kRunSeconds = 120;
+constexpr double kQuickSeconds = 30;
+
+Harness::Xvfb& Server() {
+  static Harness::Xvfb server;
+  return server;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The frame of the last complete row of a trace that is being written; 0
+// while there is none.
+std::uint64_t LastFrame(const std::filesystem::path& trace) {
+  const std::string text = ReadAll(trace);
+  const std::size_t end = text.rfind('\n');
+  if (end == std::string::npos || end == 0) return 0;
+  const std::size_t start = text.rfind('\n', end - 1);
+  if (start == std::string::npos) return 0;  // the header only
+  return std::strtoull(text.c_str() + start + 1, nullptr, 10);
+}
+
+int CountLines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Path(const std::string& name) const { return dir_.Path() / name; }
+
+  // The program as the build made it, beside its images; display "" runs
+  // it with no DISPLAY, where asking for a window would fail with exit 1.
+  Harness::ProgramOptions Quelvarn(std::vector<std::string> args, const std::string& display) const {
+    Harness::ProgramOptions o;
+    o.Path = Harness::ProgramPath();
+    o.Args = std::move(args);
+    o.Display = display;
+    o.WorkDir = dir_.Path();
+    return o;
+  }
+
+  Harness::RunResult Trace(std::vector<std::string> args) const {
+    Harness::ProgramOptions o;
+    o.Path = QUELVARN_TRACE_PATH;
+    o.Args = std::move(args);
+    o.WorkDir = dir_.Path();
+    return Harness::Run(o, kRunSeconds);
+  }
+
+  // Starts the program on the server and waits for its window, focused.
+  void Start(std::vector<std::string> args) {
+    program_ = std::make_unique<Harness::Program>(Quelvarn(std::move(args), Server().Display()));
+    x_ = std::make_unique<Harness::XClient>(Server().Display());
+    window_ = x_->FindViewableWindow("Quelvarn", kStartSeconds);
+    ASSERT_NE(window_, 0u) << "no window; stderr: " << program_->Stderr();
+    ASSERT_TRUE(x_->Focus(window_));
+  }
+
+  // Waits until the trace has reached frame.
+  void WaitForFrame(std::uint64_t frame) {
+    ASSERT_TRUE(Harness::WaitUntil([&] { return LastFrame(Path("live.csv")) >= frame; }, kRunSeconds))
+        << "the trace stayed at frame " << LastFrame(Path("live.csv")) << "; stderr: "
+        << program_->Stderr();
+  }
+
+  void TearDown() override {
+    if (program_ && program_->Running()) {
+      program_->Kill();
+      ADD_FAILURE() << "the program was still running at the end of the test";
+    }
+  }
+
+  Harness::TempDir dir_;
+  std::unique_ptr<Harness::Program> program_;
+  std::unique_ptr<Harness::XClient> x_;
+  Harness::WindowId window_ = 0;
+};
+
+TEST_F(CommandLineTest, HelpAndVersionPrintOnStdoutAndEndWithoutAWindow) {
+  const Harness::RunResult help = Harness::Run(Quelvarn({"--help"}, ""), kQuickSeconds);
+  EXPECT_EQ(help.ExitCode, 0) << help.Stderr;
+  EXPECT_EQ(help.Stdout.rfind("Usage: quelvarn", 0), 0u) << help.Stdout;
+  for (const char* option : {"--fps N", "--vsync", "--frames N", "--trace FILE", "--record FILE",
+                             "--replay FILE", "--version", "--help"})
+    EXPECT_NE(help.Stdout.find(option), std::string::npos) << option;
+  EXPECT_EQ(help.Stderr, "");
+
+  const Harness::RunResult version = Harness::Run(Quelvarn({"--version"}, ""), kQuickSeconds);
+  EXPECT_EQ(version.ExitCode, 0) << version.Stderr;
+  EXPECT_EQ(version.Stdout, "quelvarn " QUELVARN_VERSION "\n");
+  EXPECT_EQ(version.Stderr, "");
+}
+
+// Bad arguments: exit code 2 and one line on stderr naming the argument.
+// The runs have no display, so an attempt at a window would end with exit
+// code 1 instead.
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR/" stands for the test's directory
+  const char* message;
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class BadArguments : public CommandLineTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadArguments, EndWithExitCode2AndOneLineNamingThemBeforeAnyWindow) {
+  const BadCase& c = GetParam();
+  WriteAll(Path("good.keys"), "1 down Up\n");
+  auto expand = [this](std::string s) {
+    for (std::size_t at; (at = s.find("DIR/")) != std::string::npos;)
+      s.replace(at, 4, dir_.Path().string() + "/");
+    return s;
+  };
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(expand(a));
+  const Harness::RunResult run = Harness::Run(Quelvarn(args, ""), kQuickSeconds);
+  EXPECT_EQ(run.ExitCode, 2) << run.Stderr;
+  EXPECT_EQ(run.Stdout, "");
+  EXPECT_EQ(run.Stderr.rfind("quelvarn: ", 0), 0u) << run.Stderr;
+  EXPECT_NE(run.Stderr.find(expand(c.message)), std::string::npos) << run.Stderr;
+  EXPECT_EQ(CountLines(run.Stderr), 1) << run.Stderr;
+  EXPECT_EQ(run.Stderr.back(), '\n');
+  EXPECT_EQ(ReadAll(Path("good.keys")), "1 down Up\n") << "the key file was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quelvarn, BadArguments,
+    ::testing::Values(
+        BadCase{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
+        BadCase{"ShortOption", {"-h"}, "unknown option '-h'"},
+        BadCase{"StrayArgument", {"--vsync", "fast"}, "unexpected argument 'fast'"},
+        BadCase{"FlagWithValue", {"--vsync=1"}, "--vsync takes no value"},
+        BadCase{"FpsWithoutValue", {"--fps"}, "--fps needs a value"},
+        BadCase{"FpsZero", {"--fps", "0"}, "--fps: '0' is not a number from 1 to 1000"},
+        BadCase{"FpsAboveTheRange", {"--fps", "1001"}, "--fps: '1001' is not a number from 1 to 1000"},
+        BadCase{"FpsNotANumber", {"--fps=sixty"}, "--fps: 'sixty' is not a number"},
+        BadCase{"FpsFraction", {"--fps", "59.9"}, "--fps: '59.9' is not a number"},
+        BadCase{"FramesWithoutValue", {"--fps", "60", "--frames"}, "--frames needs a value"},
+        BadCase{"FramesZero", {"--frames", "0"}, "--frames: '0' is not a positive integer"},
+        BadCase{"FramesNegative", {"--frames", "-5"}, "--frames: '-5' is not a positive integer"},
+        BadCase{"FramesAboveTheLimit", {"--frames", "1000000000000000000"},
+                "--frames: '1000000000000000000' is above the limit 999999999999999999"},
+        BadCase{"TraceWithoutValue", {"--trace"}, "--trace needs a value"},
+        BadCase{"TraceEmpty", {"--trace="}, "--trace needs a file name"},
+        BadCase{"TraceInAMissingDirectory", {"--trace", "DIR/none/live.csv"},
+                "cannot write trace file 'DIR/none/live.csv'"},
+        BadCase{"RecordInAMissingDirectory", {"--record", "DIR/none/rec.keys"},
+                "cannot write key file 'DIR/none/rec.keys'"},
+        BadCase{"ReplayMissing", {"--replay", "DIR/none.keys"}, "cannot read key file 'DIR/none.keys'"},
+        BadCase{"RecordOverTheReplay", {"--replay", "DIR/good.keys", "--record", "DIR/./good.keys"},
+                "--record 'DIR/./good.keys' is the file of --replay"},
+        BadCase{"TraceOverTheReplay", {"--replay", "DIR/good.keys", "--trace", "DIR/good.keys"},
+                "--trace 'DIR/good.keys' is the file of --replay"},
+        BadCase{"TraceAndRecordOneFile", {"--trace", "DIR/out", "--record", "DIR/out"},
+                "--record 'DIR/out' is the file of --trace"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A bad key file is refused as quelvarn-trace refuses it, word for word.
+TEST_F(CommandLineTest, ReplayChecksTheKeyFileAsTheTraceToolDoes) {
+  const std::string cases[] = {
+      "1 down Up\n2 press Up\n",
+      "5 down Up\n4 up Up\n",
+      "1 down Escape\n",
+      "99999999999999999999 char L\n",
+      "# long\n" + std::string(5000, '#') + "\n",
+  };
+  for (const std::string& text : cases) {
+    WriteAll(Path("bad.keys"), text);
+    const std::string keys = Path("bad.keys").string();
+    const Harness::RunResult tool = Trace({"--keys", keys});
+    const Harness::RunResult run = Harness::Run(Quelvarn({"--replay", keys}, ""), kQuickSeconds);
+    EXPECT_EQ(tool.ExitCode, 2) << text;
+    EXPECT_EQ(run.ExitCode, 2) << text << run.Stderr;
+    ASSERT_EQ(tool.Stderr.rfind("quelvarn-trace: ", 0), 0u) << tool.Stderr;
+    ASSERT_EQ(run.Stderr.rfind("quelvarn: ", 0), 0u) << run.Stderr;
+    EXPECT_EQ(run.Stderr.substr(10), tool.Stderr.substr(16));
+    EXPECT_EQ(run.Stdout, "");
+  }
+}
+
+// Walks into the wall z = 36 and is held there, turns, walks into the
+// slanted wall, rises to the ceiling, and switches the ball to lines and
+// back, all before frame 450.
+const char kWalk[] =
+    "# into the far wall and along it\n"
+    "1 down Up\n"
+    "150 char L\n"
+    "200 up Up\n"
+    "200 down Left\n"
+    "240 up Left\n"
+    "240 down Up\n"
+    "300 down Space\n"
+    "300 down Right\n"
+    "320 up Right\n"
+    "320 up Space\n"
+    "350 char S\n"
+    "380 up Up\n"
+    "380 down PageUp\n"
+    "420 up PageUp\n"
+    "425 down Home\n"
+    "430 up Home\n";
+
+TEST_F(CommandLineTest, ReplayWritesTheRowsOfTheTraceToolByteForByte) {
+  WriteAll(Path("walk.keys"), kWalk);
+  const Harness::RunResult live = Harness::Run(
+      Quelvarn({"--replay", Path("walk.keys").string(), "--frames", "450", "--trace",
+                Path("live.csv").string()},
+               Server().Display()),
+      kRunSeconds);
+  ASSERT_EQ(live.ExitCode, 0) << live.Stderr;
+  const Harness::RunResult headless = Trace({"--keys", Path("walk.keys").string(), "--frames", "450"});
+  ASSERT_EQ(headless.ExitCode, 0) << headless.Stderr;
+  const std::string rows = ReadAll(Path("live.csv"));
+  EXPECT_EQ(CountLines(rows), 451);
+  EXPECT_TRUE(rows == headless.Stdout) << "the live rows differ from quelvarn-trace's";
+
+  // The walk did what it says: held at the far wall, lines mode on and off,
+  // risen, turned.
+  std::istringstream in(rows);
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 451u);
+  auto field = [&](int frame, int column) {
+    std::istringstream row(lines[std::size_t(frame)]);
+    std::string f;
+    for (int i = 0; i <= column; ++i) std::getline(row, f, ',');
+    return f;
+  };
+  EXPECT_EQ(field(150, 13), field(199, 13)) << "not held at the wall";
+  EXPECT_EQ(field(200, 10), "1");
+  EXPECT_EQ(field(360, 10), "0");
+  EXPECT_NE(field(420, 12), "0");
+  EXPECT_NE(field(450, 15), "180");
+}
+
+// Real key presses, a resize between them (its extra frame counts like any
+// other), and the recording replayed headless gives the same rows. The
+// frame rate is held low so that the presses span many frames.
+TEST_F(CommandLineTest, RecordingOfRealKeysReplaysExactlyHeadless) {
+  constexpr int kFrames = 400;
+  ASSERT_NO_FATAL_FAILURE(Start({"--record", Path("rec.keys").string(), "--trace",
+                                 Path("live.csv").string(), "--frames", std::to_string(kFrames),
+                                 "--fps", "100"}));
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(10));
+  x_->Key(XK_Up, true);
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(LastFrame(Path("live.csv")) + 40));
+  x_->Key(XK_Up, false);
+  x_->Tap(XK_l);
+  x_->Key(XK_Left, true);
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(LastFrame(Path("live.csv")) + 20));
+  x_->Key(XK_Left, false);
+  x_->Resize(window_, 320, 240);
+  ASSERT_TRUE(Harness::WaitUntil([&] { return x_->Geometry(window_).Width == 320; }, kRunSeconds));
+  x_->Key(XK_Prior, true);
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(LastFrame(Path("live.csv")) + 15));
+  x_->Key(XK_Prior, false);
+  x_->Tap(XK_s);
+  x_->Tap(XK_x);  // no key of the program: not recorded
+  const std::uint64_t lastKeys = LastFrame(Path("live.csv"));
+  ASSERT_LT(lastKeys, std::uint64_t(kFrames) - 20) << "the presses ran past the end";
+  EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
+
+  const std::string recorded = ReadAll(Path("rec.keys"));
+  for (const char* event : {" down Up\n", " up Up\n", " char l\n", " down Left\n", " up Left\n",
+                            " down PageUp\n", " up PageUp\n", " char s\n"})
+    EXPECT_NE(recorded.find(event), std::string::npos) << event << " not in:\n" << recorded;
+  EXPECT_EQ(recorded.find(" char x"), std::string::npos) << recorded;
+
+  const Harness::RunResult headless =
+      Trace({"--keys", Path("rec.keys").string(), "--frames", std::to_string(kFrames)});
+  ASSERT_EQ(headless.ExitCode, 0) << headless.Stderr;
+  const std::string rows = ReadAll(Path("live.csv"));
+  EXPECT_EQ(CountLines(rows), kFrames + 1);
+  EXPECT_TRUE(rows == headless.Stdout) << "the replay of the recording differs; recording:\n"
+                                       << recorded;
+}
+
+// However the program ends short of a crash the recording is there: here
+// by SIGTERM, with a key still held.
+TEST_F(CommandLineTest, RecordingIsKeptWhenTheProgramIsTerminated) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--record", Path("rec.keys").string(), "--trace",
+                                 Path("live.csv").string(), "--fps", "100"}));
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(5));
+  x_->Key(XK_End, true);
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(LastFrame(Path("live.csv")) + 10));
+  kill(program_->Pid(), SIGTERM);
+  EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
+  x_->Key(XK_End, false);
+  const std::string recorded = ReadAll(Path("rec.keys"));
+  EXPECT_NE(recorded.find(" down End\n"), std::string::npos) << recorded;
+  const Harness::RunResult check = Trace({"--keys", Path("rec.keys").string(), "--frames", "1"});
+  EXPECT_EQ(check.ExitCode, 0) << check.Stderr;
+}
+
+// The replay drives the scene; the window's own keys then move nothing.
+TEST_F(CommandLineTest, DuringAReplayTheKeyboardDrivesOnlyEscapeAndEnter) {
+  WriteAll(Path("still.keys"), "1 char L\n");
+  ASSERT_NO_FATAL_FAILURE(Start({"--replay", Path("still.keys").string(), "--trace",
+                                 Path("live.csv").string(), "--fps", "100"}));
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(5));
+  x_->Key(XK_Up, true);
+  x_->Tap(XK_s);
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(LastFrame(Path("live.csv")) + 20));
+  x_->Key(XK_Up, false);
+  x_->Tap(XK_Escape);
+  EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
+  const std::string rows = ReadAll(Path("live.csv"));
+  const std::uint64_t frames = LastFrame(Path("live.csv"));
+  const Harness::RunResult headless =
+      Trace({"--keys", Path("still.keys").string(), "--frames", std::to_string(frames)});
+  EXPECT_TRUE(rows == headless.Stdout) << "the window's keys changed the scene";
+}
+
+TEST_F(CommandLineTest, Fps60GivesSixtyFramesASecond) {
+  ASSERT_NO_FATAL_FAILURE(Start({"--fps", "60", "--trace", Path("live.csv").string()}));
+  ASSERT_NO_FATAL_FAILURE(WaitForFrame(30));
+  const std::uint64_t firstFrame = LastFrame(Path("live.csv"));
+  const Clock::time_point first = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the measured span itself
+  const std::uint64_t lastFrame = LastFrame(Path("live.csv"));
+  const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
+  const double rate = double(lastFrame - firstFrame) / seconds;
+  EXPECT_NEAR(rate, 60, 6) << (lastFrame - firstFrame) << " frames in " << seconds << " s";
+  x_->Tap(XK_Escape);
+  EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
+}
+
+// --vsync asks for a swap interval of 1; Xvfb has no vertical blank to wait
+// for, which the program says in one line, and it runs on.
+TEST_F(CommandLineTest, VsyncRunsAndSaysWhenTheDisplayCannotSync) {
+  const Harness::RunResult run = Harness::Run(
+      Quelvarn({"--vsync", "--frames", "30", "--trace", Path("live.csv").string()}, Server().Display()),
+      kRunSeconds);
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(CountLines(ReadAll(Path("live.csv"))), 31);
+  EXPECT_TRUE(run.Stderr.empty() ||
+              run.Stderr == "quelvarn: --vsync: this display cannot sync the swaps; --fps 60 paces the frames\n")
+      << run.Stderr;
+}
+
+}  // namespace
