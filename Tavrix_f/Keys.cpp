@@ -64,4 +64,10 @@ void ResetKeyFlags() {
   for (const HeldKey& k : kHeldKeys) *k.flag = false;
 }
 
+bool IsHeldKey(std::uint16_t key) {
+  for (const HeldKey& k : kHeldKeys)
+    if (key == k.code) return true;
+  return false;
+}
+
 }  // namespace Tavrix_f

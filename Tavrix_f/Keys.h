@@ -35,4 +35,7 @@ void RestoreDisplayMode();
 
 void ResetKeyFlags();
 
+// True for the nine keys that have a held-key flag.
+bool IsHeldKey(std::uint16_t key);
+
 }  // namespace Tavrix_f

@@ -20,15 +20,6 @@ namespace {
 // The next event of ReplayEvents to deliver.
 std::size_t replayNext = 0;
 
-bool IsHeldKey(std::uint16_t key) {
-  switch (key) {
-    case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT: case VK_HOME:
-    case VK_END: case VK_PRIOR: case VK_NEXT: case VK_SPACE:
-      return true;
-  }
-  return false;
-}
-
 bool IsModeCharacter(char c) { return c == 'L' || c == 'l' || c == 'S' || c == 's'; }
 
 void Record(KeyAction action, std::uint16_t key, char c) {
