@@ -3,6 +3,7 @@
 // signals, and every kind of bad input (exit code 2, one message naming the
 // file and line, nothing on stdout).
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -314,30 +316,51 @@ TEST_F(TraceTool, ClosedStdinAndStderrLeaveThePictureAlone) {
   EXPECT_EQ(ReadAll(Path("run.svg")), ReadAll(Path("again.svg")));
 }
 
-// Enough frames for the progress to be shown a few times (a frame takes
-// microseconds).
-const std::vector<std::string> kLongRun = {"--frames", "150000", "--every", "150000"};
+// A run far longer than any test, stopped by SIGTERM once it has shown what
+// the test waits for.
+const std::vector<std::string> kEndlessRun = {"--frames", "1000000000000", "--every", "100000000000"};
+
+// Polls until text() holds what, for at most a minute; false if it never did.
+bool WaitFor(const std::function<std::string()>& text, const std::string& what, int times = 1) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    const std::string t = text();
+    int found = 0;
+    for (std::size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++found;
+    if (found >= times) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 TEST_F(TraceTool, ProgressGoesToATerminalOrWithProgressAndNowhereElse) {
-  // stderr a file: nothing, unless --progress asks for it, then lines.
-  const Outcome quiet = Trace(kLongRun);
+  // stderr a file: nothing, however long the run.
+  const Outcome quiet = Trace({"--frames", "150000", "--every", "150000"});
   ASSERT_EQ(quiet.exitCode, 0);
   EXPECT_EQ(quiet.err, "");
-  std::vector<std::string> args = kLongRun;
+
+  // With --progress: a line per update, then where the run stopped.
+  std::vector<std::string> args = kEndlessRun;
   args.push_back("--progress");
-  const Outcome asked = Trace(args);
-  ASSERT_EQ(asked.exitCode, 0);
-  EXPECT_EQ(asked.out, quiet.out);
-  const std::vector<std::string> lines = Lines(asked.err);
-  ASSERT_FALSE(lines.empty());
+  const pid_t asked = Start(args);
+  ASSERT_GT(asked, 0);
+  EXPECT_TRUE(WaitFor([this] { return ReadAll(Path("err")); }, " frames/s, ", 2));
+  kill(asked, SIGTERM);
+  const Outcome listed = Finish(asked);
+  EXPECT_EQ(listed.exitCode, 143);
+  std::vector<std::string> lines = Lines(listed.err);
+  ASSERT_GE(lines.size(), 3u) << listed.err;
+  EXPECT_EQ(lines.back().rfind("quelvarn-trace: stopped by SIGTERM", 0), 0u) << lines.back();
+  lines.pop_back();
   for (const std::string& line : lines) {
     EXPECT_EQ(line.rfind("frame ", 0), 0u) << line;
-    EXPECT_NE(line.find(" of 150000 ("), std::string::npos) << line;
+    EXPECT_NE(line.find(" of 1000000000000 ("), std::string::npos) << line;
     EXPECT_NE(line.find(" frames/s, "), std::string::npos) << line;
     EXPECT_NE(line.find(" left"), std::string::npos) << line;
   }
 
-  // stderr a terminal: the line is rewritten in place and cleared at the end.
+  // stderr a terminal: the line is rewritten in place and cleared before
+  // the last message.
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
@@ -346,20 +369,29 @@ TEST_F(TraceTool, ProgressGoesToATerminalOrWithProgressAndNowhereElse) {
   ASSERT_GE(slave, 0);
   Streams streams;
   streams.errFd = slave;
-  const pid_t pid = Start(kLongRun, streams);
+  const pid_t shown = Start(kEndlessRun, streams);
   close(slave);
+  ASSERT_GT(shown, 0);
   std::string screen;
-  char buf[4096];
-  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) screen.append(buf, std::size_t(n));
+  auto readScreen = [&] {
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      screen.append(buf, std::size_t(n));
+    }
+    return screen;
+  };
+  EXPECT_TRUE(WaitFor(readScreen, " frames/s, ", 2));
+  kill(shown, SIGTERM);
+  EXPECT_EQ(Finish(shown).exitCode, 143);
+  readScreen();
   close(master);
-  const Outcome shown = Finish(pid);
-  EXPECT_EQ(shown.exitCode, 0);
-  EXPECT_EQ(shown.out, quiet.out);
   EXPECT_EQ(screen.rfind("\rframe ", 0), 0u) << screen;
-  EXPECT_NE(screen.find(" frames/s, "), std::string::npos) << screen;
-  EXPECT_EQ(screen.find('\n'), std::string::npos) << screen;
-  ASSERT_GE(screen.size(), 4u);
-  EXPECT_EQ(screen.substr(screen.size() - 4), "\r\033[K");
+  const std::size_t cleared = screen.find("\r\033[Kquelvarn-trace: stopped by SIGTERM");
+  ASSERT_NE(cleared, std::string::npos) << screen;
+  EXPECT_EQ(screen.substr(0, cleared).find('\n'), std::string::npos) << "a line per update: " << screen;
 }
 
 // A stop signal ends the run after the frame it came in: every row up to
@@ -373,10 +405,7 @@ TEST_P(StopSignal, EndsAfterTheCurrentFrameWithRowsAndPictureWritten) {
                            "--progress"});
   ASSERT_GT(pid, 0);
   // Running for sure once the first progress line is there.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (ReadAll(Path("err")).find("frames/s") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(WaitFor([this] { return ReadAll(Path("err")); }, "frames/s"));
   kill(pid, signal);
   const Outcome run = Finish(pid);
   EXPECT_EQ(run.exitCode, 128 + signal) << run.err;
