@@ -404,7 +404,12 @@ void TApplication::Terminate() { PostEvent(terminateEvent); }
 void ShowErrorBox(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+  // SDL's X11 box needs the server's core fonts; without them it shows
+  // nothing and the program would end with no word on why.
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr) != 0) {
+    std::fprintf(stderr, "quelvarn: the error box could not be shown: %s\n", SDL_GetError());
+    std::fflush(stderr);
+  }
 }
 
 void HandleUncaughtException(const std::exception_ptr& error) {

@@ -358,6 +358,13 @@ WindowId XClient::FindViewableWindow(const std::string& name, double timeoutSeco
 
 bool XClient::Viewable(WindowId window) { return Shown(Dpy(display_), window); }
 
+bool XClient::HasFont(const std::string& pattern) {
+  int count = 0;
+  char** names = XListFonts(Dpy(display_), pattern.c_str(), 1, &count);
+  if (names) XFreeFontNames(names);
+  return count > 0;
+}
+
 Rect XClient::Geometry(WindowId window) {
   Display* d = Dpy(display_);
   XWindowAttributes a{};
@@ -440,6 +447,31 @@ void XClient::Resize(WindowId window, int width, int height) {
 }
 
 // --- Polling -------------------------------------------------------------------
+
+WindowId WaitForWindowWhileRunning(XClient& x, Program& program, const std::string& name,
+                                   double timeoutSeconds) {
+  WindowId window = 0;
+  WaitUntil([&] { return (window = x.FindViewableWindow(name, 0)) != 0 || !program.Running(); },
+            timeoutSeconds);
+  return window;
+}
+
+std::string NoErrorBoxReason(XClient& x, Program& program) {
+  const std::string mark = "the error box could not be shown: ";
+  std::string why = mark;
+  const std::string said = program.Stderr();
+  if (const auto at = said.find(mark); at != std::string::npos)
+    why += said.substr(at + mark.size(), said.find('\n', at) - at - mark.size());
+  else if (program.Running())
+    why += "none appeared in time";
+  else
+    why += "the program ended without one (exit code " + std::to_string(program.Wait(0)) + ")";
+  // SDL's X11 box draws with a 12-point medium core font; a server with only
+  // its built-in fonts has none, and SDL then shows nothing.
+  if (!x.HasFont("-*-*-medium-r-normal--*-120-*-*-*-*-*-*"))
+    why += "; the X server has no 12-point core font: install the X core fonts (xfonts-base)";
+  return why + "\nstderr:\n" + said;
+}
 
 bool WaitUntil(const std::function<bool()>& predicate, double timeoutSeconds, double intervalSeconds) {
   const auto deadline = Deadline(timeoutSeconds);

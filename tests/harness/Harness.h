@@ -54,7 +54,8 @@ class TempDir {
 class Xvfb {
  public:
   // extraArgs go to the server as they are, e.g. {"-extension", "GLX"}
-  // for a server without GL.
+  // for a server without GL, or {"-fp", "built-ins"} for one with only the
+  // fonts compiled into it, as on a system without the X core fonts.
   explicit Xvfb(int width = 1024, int height = 768, const std::vector<std::string>& extraArgs = {});
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
@@ -178,11 +179,26 @@ class XClient {
   void Close(WindowId window);
   void Resize(WindowId window, int width, int height);
 
+  // True when the server has a core font whose name matches the XLFD
+  // pattern ("-*-*-medium-r-normal--*-120-*-*-*-*-*-*").
+  bool HasFont(const std::string& pattern);
+
   _XDisplay* Native() { return display_; }
 
  private:
   _XDisplay* display_ = nullptr;
 };
+
+// The program's viewable window of that name, polled until the timeout; 0
+// as soon as the program has ended, so that a window that will never come
+// costs no wait.
+WindowId WaitForWindowWhileRunning(XClient& x, Program& program, const std::string& name,
+                                   double timeoutSeconds);
+// Why the program showed no error box, as a test's failure message: "the
+// error box could not be shown: " and the program's own report of it, its
+// exit code, and whether the server lacks the core font that SDL's X11 box
+// draws with (the usual cause: no X core fonts installed).
+std::string NoErrorBoxReason(XClient& x, Program& program);
 
 // Polls predicate until it returns true (true) or the time is up (false).
 bool WaitUntil(const std::function<bool()>& predicate, double timeoutSeconds,

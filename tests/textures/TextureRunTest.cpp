@@ -62,8 +62,8 @@ class TextureRunTest : public testing::Test {
   // answers it, and the program ends with the code.
   void ExpectBoxThenExit(int code, const std::string& message) {
     auto run = Start();
-    const Harness::WindowId box = FindShown("Error");
-    ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run->Stderr();
+    const Harness::WindowId box = Harness::WaitForWindowWhileRunning(x, *run, "Error", kWindowTimeout);
+    ASSERT_NE(box, 0u) << Harness::NoErrorBoxReason(x, *run);
     const Harness::WindowId main = x.FindWindow("Quelvarn", 0);
     if (main != 0) {
       EXPECT_FALSE(x.Viewable(main)) << "the main window is shown behind the box";
@@ -192,6 +192,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     JpegError(JERR_NO_SOI)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextureRunTest, WithoutCoreFontsTheProgramSaysItsBoxCouldNotBeShown) {
+  // A server with only the fonts built into it, as on a minimal system
+  // without the X core fonts: SDL's box has nothing to draw its text with.
+  // The program still says what stopped it and that no box came, and ends
+  // at once with its code. PATH holds no zenity, SDL's other way to show a
+  // box, so that the outcome does not depend on what else is installed.
+  Harness::Xvfb bare(1024, 768, {"-fp", "built-ins"});
+  Harness::XClient bareX(bare.Display());
+  WriteBytes(Image("wall.jpg"), {'n', 'o', 't'});
+  Harness::Program run({program, {}, bare.Display(), {{"PATH", dir.Path().string()}}, workDir});
+  EXPECT_EQ(run.Wait(kExitTimeout), 1) << run.Stderr();
+  EXPECT_NE(run.Stderr().find(JpegError(JERR_NO_SOI)), std::string::npos) << run.Stderr();
+  EXPECT_NE(run.Stderr().find("quelvarn: the error box could not be shown: "), std::string::npos) << run.Stderr();
+  // What a test that waits for the box reports in that case.
+  EXPECT_NE(Harness::NoErrorBoxReason(bareX, run).find("install the X core fonts (xfonts-base)"), std::string::npos);
+}
 
 TEST_F(TextureRunTest, TruncatedJpegLoads) {
   // A pattern, so that the scan is long and the cut lands inside it.
