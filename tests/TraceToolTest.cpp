@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -67,6 +69,83 @@ struct Streams {
   bool closeIn = false, closeOut = false, closeErr = false;
   int errFd = -1;  // when >= 0, stderr is this descriptor
 };
+
+// Reading the SVG back: a group by its id, the points of its polygons and
+// the ends of its lines, in pixels.
+struct Xy {
+  double x = 0, y = 0;
+};
+
+std::string Group(const std::string& svg, const std::string& id) {
+  const std::size_t start = svg.find("<g id=\"" + id + "\"");
+  if (start == std::string::npos) return "";
+  return svg.substr(start, svg.find("</g>", start) - start);
+}
+
+double Attribute(const std::string& element, const std::string& name) {
+  const std::size_t at = element.find(" " + name + "=\"");
+  return at == std::string::npos ? NAN : std::strtod(element.c_str() + at + name.size() + 3, nullptr);
+}
+
+std::vector<std::vector<Xy>> PolygonPoints(const std::string& group) {
+  std::vector<std::vector<Xy>> polygons;
+  const std::string tag = "points=\"";
+  for (std::size_t at = group.find(tag); at != std::string::npos; at = group.find(tag, at + 1)) {
+    std::istringstream in(group.substr(at + tag.size(), group.find('"', at + tag.size()) - at - tag.size()));
+    std::vector<Xy> points;
+    Xy p;
+    char comma;
+    while (in >> p.x >> comma >> p.y) points.push_back(p);
+    polygons.push_back(points);
+  }
+  return polygons;
+}
+
+std::vector<Xy> LineEnds(const std::string& group) {
+  std::vector<Xy> ends;
+  for (std::size_t at = group.find("<line"); at != std::string::npos; at = group.find("<line", at + 1)) {
+    const std::string line = group.substr(at, group.find('>', at) - at);
+    ends.push_back({Attribute(line, "x1"), Attribute(line, "y1")});
+    ends.push_back({Attribute(line, "x2"), Attribute(line, "y2")});
+  }
+  return ends;
+}
+
+double Cross(Xy o, Xy a, Xy b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Convex hull, corners in one turning direction, no three in a line.
+std::vector<Xy> Hull(std::vector<Xy> p) {
+  std::sort(p.begin(), p.end(), [](Xy a, Xy b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::vector<Xy> h(2 * p.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < p.size(); h[k++] = p[i++])
+    while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+  for (std::size_t i = p.size() - 1, t = k + 1; i > 0; h[k++] = p[--i])
+    while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+  h.resize(k > 1 ? k - 1 : k);
+  return h;
+}
+
+double Area(const std::vector<Xy>& poly) {
+  double twice = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) twice += Cross({}, poly[i], poly[(i + 1) % poly.size()]);
+  return std::fabs(twice) / 2;
+}
+
+// Inside a hull or within `slack` pixels of its edges.
+bool Inside(const std::vector<Xy>& hull, Xy p, double slack) {
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Xy a = hull[i], b = hull[(i + 1) % hull.size()];
+    if (Cross(a, b, p) / std::hypot(b.x - a.x, b.y - a.y) < -slack) return false;
+  }
+  return true;
+}
+
+// The number in a legend line that starts with `label`.
+std::size_t LegendCount(const std::string& svg, const std::string& label) {
+  const std::size_t at = svg.find(label);
+  return at == std::string::npos ? 0 : std::strtoull(svg.c_str() + at + label.size(), nullptr, 10);
+}
 
 class TraceTool : public SceneFixture {
  protected:
@@ -289,7 +368,40 @@ TEST_F(TraceTool, SvgMarksEveryBounceAndLeavesTheRowsAsTheyAre) {
   for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1))
     marked.insert(std::strtoull(svg.c_str() + at + tag.size(), nullptr, 10));
   EXPECT_EQ(marked, turned);
-  EXPECT_NE(svg.find("bounce (" + std::to_string(turned.size()) + ")"), std::string::npos);
+
+  // The first bounce is off ceiling triangle 11 at frame 147; the legend
+  // counts the two kinds apart, and together they are every bounce.
+  EXPECT_NE(svg.find("<title>bounce, frame 147, off the ceiling (triangle 11)</title>"), std::string::npos);
+  const std::size_t walls = LegendCount(svg, "bounce off a wall or the pillar (");
+  const std::size_t floors = LegendCount(svg, "bounce off the floor or ceiling (");
+  EXPECT_GT(walls, 0u);
+  EXPECT_GT(floors, 0u);
+  EXPECT_EQ(walls + floors, turned.size());
+}
+
+TEST_F(TraceTool, SvgShadesTheFloorInsideTheWallsOnly) {
+  ASSERT_EQ(Trace({"--frames", "1", "--svg", Path("run.svg")}).exitCode, 0);
+  const std::string svg = ReadAll(Path("run.svg"));
+  // The room's footprint is the hull of the walls' ends (the pillar lies
+  // inside it). Floor and ceiling each cover it once, and no more.
+  const std::vector<Xy> room = Hull(LineEnds(Group(svg, "walls")));
+  ASSERT_EQ(room.size(), 4u);
+  double shaded = 0;
+  for (const std::vector<Xy>& part : PolygonPoints(Group(svg, "floor"))) {
+    shaded += Area(part);
+    for (Xy p : part) EXPECT_TRUE(Inside(room, p, 0.2)) << p.x << "," << p.y << " lies outside the walls";
+  }
+  EXPECT_NEAR(shaded, 2 * Area(room), 0.001 * Area(room));
+}
+
+TEST_F(TraceTool, SvgMarksTheBallAfterEveryThousandthFrame) {
+  ASSERT_EQ(Trace({"--frames", "3500", "--svg", Path("run.svg")}).exitCode, 0);
+  const std::string marks = Group(ReadAll(Path("run.svg")), "marks");
+  std::vector<std::uint64_t> frames;
+  const std::string tag = "<title>ball, frame ";
+  for (std::size_t at = marks.find(tag); at != std::string::npos; at = marks.find(tag, at + 1))
+    frames.push_back(std::strtoull(marks.c_str() + at + tag.size(), nullptr, 10));
+  EXPECT_EQ(frames, (std::vector<std::uint64_t>{1000, 2000, 3000}));
 }
 
 // A closed stdout would let the picture take descriptor 1 and receive the

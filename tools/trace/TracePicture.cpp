@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "Tavrix_f/Ball.h"
 #include "Tavrix_f/Scene.h"
@@ -11,6 +12,9 @@
 namespace QuelvarnTrace {
 
 using namespace Tavrix_f;
+using ZentorMath::Normalize;
+using ZentorMath::SegmentHitsTriangle;
+using ZentorMath::TriangleNormal;
 
 namespace {
 
@@ -22,11 +26,16 @@ constexpr double kScale = 16;      // pixels per world unit
 constexpr double kViewMargin = 4;  // world units shown around the room
 constexpr double kMargin = 36;     // around the map, room for the scale
 constexpr double kTitle = 34;      // above the map
-constexpr double kLegend = 250;    // to the right of the map
+constexpr double kLegend = 300;    // to the right of the map
 constexpr double kGridStep = 6;    // world units
+constexpr double kArrow = 40;      // pixels, the camera's heading
+constexpr std::uint64_t kMarkEvery = 1000;  // frames between marks on the ball's path
+constexpr std::size_t kMarkLabels = 40;     // marks are numbered up to this many
+constexpr int kLastOuterWall = 12;          // 1..12 the room's shell, then the pillar
 
 const char kBallColour[] = "#1f66c9";
 const char kBounceColour[] = "#d62728";
+const char kFloorBounceColour[] = "#7b3fb5";
 const char kCameraColour[] = "#1b9e3a";
 const char kWallColour[] = "#3b3b3b";
 const char kPillarColour[] = "#8c5a2b";
@@ -41,8 +50,18 @@ bool SameBits(const TVector& a, const TVector& b) {
 }
 
 using Point = TracePicture::Point;
+using Ext = long double;
 
 Point TopView(const TVector& v) { return {v.x, v.z}; }
+
+bool FloorOrCeiling(int i) { return WallNormal[i].y != 0; }
+
+// What a bounce off triangle i is called in the picture.
+std::string SurfaceName(int i) {
+  if (i < 1 || i > WallCount) return "an unknown surface";
+  if (FloorOrCeiling(i)) return WallNormal[i].y > 0 ? "the ceiling" : "the floor";
+  return i <= kLastOuterWall ? "a wall" : "the pillar";
+}
 
 // Distance of p from the line through a and b (from a when they coincide).
 double OffLine(Point a, Point b, Point p) {
@@ -160,6 +179,38 @@ std::vector<Point> PillarOutline() {
   return corners;
 }
 
+// The part of polygon `poly` on the room's side of the vertical wall
+// through `a` whose top-view normal (nx, nz) points out of the room.
+std::vector<Point> InsideOf(const std::vector<Point>& poly, Point a, double nx, double nz) {
+  const auto outside = [&](Point p) { return (double(p.x) - a.x) * nx + (double(p.z) - a.z) * nz; };
+  std::vector<Point> kept;
+  for (std::size_t k = 0; k < poly.size(); ++k) {
+    const Point p = poly[k], q = poly[(k + 1) % poly.size()];
+    const double sp = outside(p), sq = outside(q);
+    if (sp <= 0) kept.push_back(p);
+    if ((sp < 0 && sq > 0) || (sp > 0 && sq < 0)) {
+      const double t = sp / (sp - sq);
+      kept.push_back({float(p.x + t * (double(q.x) - p.x)), float(p.z + t * (double(q.z) - p.z))});
+    }
+  }
+  return kept;
+}
+
+// The floor and the ceiling as seen from above, cut to the inner side of
+// every outer wall: the rectangles reach past the slanted wall, where
+// nothing can go.
+std::vector<std::vector<Point>> FloorInsideTheWalls() {
+  std::vector<std::vector<Point>> parts;
+  for (int i = 1; i <= WallCount; ++i) {
+    if (!FloorOrCeiling(i)) continue;
+    std::vector<Point> poly = {TopView(WallA[i]), TopView(WallB[i]), TopView(WallC[i])};
+    for (int w = 1; w <= kLastOuterWall && !poly.empty(); ++w)
+      if (!FloorOrCeiling(w)) poly = InsideOf(poly, TopView(WallA[w]), WallNormal[w].x, WallNormal[w].z);
+    if (poly.size() >= 3) parts.push_back(poly);
+  }
+  return parts;
+}
+
 }  // namespace
 
 void TracePicture::Thinned::Add(Point p) {
@@ -189,6 +240,7 @@ void TracePicture::Started() {
   frames_ = 0;
   ball_.clear();
   bounces_.clear();
+  marks_.clear();
   ballCutAt_ = 0;
   cameraCutAt_ = 0;
   ballLeftAt_ = 0;
@@ -202,8 +254,9 @@ void TracePicture::Started() {
   ball_.push_back(ballNow_);
   armedBefore_ = BallArmed;
   dirBefore_ = BallDir;
+  segmentsBefore_ = BallSeg;
   cameraNow_ = TopView(CamPos);
-  headingNow_ = CamRot.y;
+  headingStart_ = headingNow_ = CamRot.y;
   camera_.Add(cameraNow_);
 }
 
@@ -211,26 +264,45 @@ bool TracePicture::InView(Point p) const {
   return p.x >= viewMin_.x && p.x <= viewMax_.x && p.z >= viewMin_.z && p.z <= viewMax_.z;
 }
 
-void TracePicture::AddBallCorner(Point p, std::uint64_t frame) {
+void TracePicture::AddBallCorner(Point p, std::uint64_t frame, int triangle) {
   if (ballCutAt_ != 0) return;
   if (ball_.size() >= kMaxCorners) {
     ballCutAt_ = frame;
     return;
   }
   ball_.push_back(p);
-  bounces_.push_back({p, frame});
+  bounces_.push_back({p, frame, triangle});
+}
+
+// Called after a frame that bounced the ball, before the state before it is
+// replaced. The first crossed triangle when no normal gives the new BallDir.
+int TracePicture::BounceTriangle() const {
+  int first = 0;
+  for (int i = 1; i <= WallCount; ++i) {
+    bool crossed = false;
+    for (int k = 1; k <= 3 && !crossed; ++k)
+      crossed = SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], segmentsBefore_[k].First, segmentsBefore_[k].Second);
+    if (!crossed) continue;
+    if (first == 0) first = i;
+    const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
+    const TVector d{float(Ext(dirBefore_.x) - n.x), float(Ext(dirBefore_.y) - n.y), float(Ext(dirBefore_.z) - n.z)};
+    if (SameBits(Normalize(d), BallDir)) return i;
+  }
+  return first;
 }
 
 void TracePicture::FrameDone(std::uint64_t frame) {
   frames_ = frame;
   const bool contact = !BallArmed;
   if (contact && (armedBefore_ || !SameBits(BallDir, dirBefore_)))
-    AddBallCorner(ballNow_, frame);  // where this frame's pass found it
+    AddBallCorner(ballNow_, frame, BounceTriangle());  // where this frame's pass found it
   armedBefore_ = BallArmed;
   dirBefore_ = BallDir;
+  segmentsBefore_ = BallSeg;
   ballNow_ = TopView(BallCentre());
   cameraNow_ = TopView(CamPos);
   headingNow_ = CamRot.y;
+  if (frame % kMarkEvery == 0 && marks_.size() < kMaxCorners) marks_.push_back({ballNow_, frame});
 
   if (ballLeftAt_ == 0 && !InView(ballNow_)) ballLeftAt_ = frame;
   if (cameraLeftAt_ == 0 && !InView(cameraNow_)) cameraLeftAt_ = frame;
@@ -249,7 +321,7 @@ std::string TracePicture::Svg() const {
 
   const Box box = View();
   const double mapW = (box.maxX - box.minX) * kScale, mapH = (box.maxZ - box.minZ) * kScale;
-  constexpr double kLegendRoom = 14 * 22 + 16;  // the most entries the legend has
+  constexpr double kLegendRoom = 17 * 22 + 16;  // the most entries the legend has
   const double width = kMargin + mapW + kMargin + kLegend;
   const double height = kTitle + kMargin + std::max(mapH, kLegendRoom) + kMargin;
   Writer s(box, kScale, kMargin, kTitle + kMargin);
@@ -283,22 +355,21 @@ std::string TracePicture::Svg() const {
     << "<text x=\"" << s.X(box.minX) - 4 << "\" y=\"" << s.Y(box.maxZ) + 16
     << "\" text-anchor=\"end\">z \u2193</text>\n</g>\n";
 
-  // Floor and ceiling (the horizontal triangles), then the walls and pillar.
-  s << "<g fill=\"" << kFloorColour << "\" stroke=\"" << kFloorColour << "\" stroke-width=\"1\">\n";
-  for (int i = 1; i <= WallCount; ++i) {
-    if (WallNormal[i].y == 0) continue;
+  // Floor and ceiling inside the walls, then the walls and pillar.
+  s << "<g id=\"floor\" fill=\"" << kFloorColour << "\" stroke=\"" << kFloorColour << "\" stroke-width=\"1\">\n";
+  for (const std::vector<Point>& part : FloorInsideTheWalls()) {
     s << "<polygon points=\"";
-    s.Points({TopView(WallA[i]), TopView(WallB[i]), TopView(WallC[i])});
+    s.Points(part);
     s << "\"/>\n";
   }
   s << "</g>\n<polygon fill=\"" << kPillarColour << "\" fill-opacity=\"0.35\" points=\"";
   s.Points(PillarOutline());
-  s << "\"/>\n<g stroke-width=\"4\" stroke-linecap=\"round\">\n";
+  s << "\"/>\n<g id=\"walls\" stroke-width=\"4\" stroke-linecap=\"round\">\n";
   for (int i = 1; i <= WallCount; ++i) {
     if (WallNormal[i].y != 0) continue;
     Point a, b;
     WallLine(i, a, b);
-    s << "<line stroke=\"" << (i <= 12 ? kWallColour : kPillarColour) << "\" x1=\"" << s.X(a.x)
+    s << "<line stroke=\"" << (i <= kLastOuterWall ? kWallColour : kPillarColour) << "\" x1=\"" << s.X(a.x)
       << "\" y1=\"" << s.Y(a.z) << "\" x2=\"" << s.X(b.x) << "\" y2=\"" << s.Y(b.z) << "\"/>\n";
   }
   s << "</g>\n";
@@ -320,27 +391,57 @@ std::string TracePicture::Svg() const {
     << "\" stroke-width=\"2\" stroke-linejoin=\"round\" points=\"";
   s.Points(cameraPath);
   s << "\"/>\n";
-  if (!cameraPath.empty()) {
-    const Point c0 = cameraPath.front();
-    s << "<rect fill=\"none\" stroke=\"" << kCameraColour << "\" stroke-width=\"2\" x=\""
-      << s.X(c0.x) - 5 << "\" y=\"" << s.Y(c0.z) - 5 << "\" width=\"10\" height=\"10\"/>\n";
-  }
-  if (Finite(cameraNow_.x) && Finite(cameraNow_.z) && Finite(headingNow_)) {
+  // The camera at its start (outlined) and its end (filled), each with an
+  // arrow along its heading over a white halo, so that it shows on the paths.
+  const auto camera = [&](Point at, float heading, bool filled) {
+    if (!Finite(at.x) || !Finite(at.z) || !Finite(heading)) return;
     // A heading h looks along (-sin h, -cos h) in x and z.
-    const double rad = double(headingNow_) * 3.14159265358979323846 / 180;
-    const double tipX = s.X(cameraNow_.x) - std::sin(rad) * 24, tipY = s.Y(cameraNow_.z) - std::cos(rad) * 24;
-    s << "<line stroke=\"" << kCameraColour << "\" stroke-width=\"2\" x1=\"" << s.X(cameraNow_.x)
-      << "\" y1=\"" << s.Y(cameraNow_.z) << "\" x2=\"" << tipX << "\" y2=\"" << tipY << "\"/>\n"
-      << "<rect fill=\"" << kCameraColour << "\" x=\"" << s.X(cameraNow_.x) - 5 << "\" y=\""
-      << s.Y(cameraNow_.z) - 5 << "\" width=\"10\" height=\"10\"/>\n";
+    const double rad = double(heading) * 3.14159265358979323846 / 180;
+    const double x = s.X(at.x), y = s.Y(at.z), dx = -std::sin(rad), dy = -std::cos(rad);
+    const double tipX = x + dx * kArrow, tipY = y + dy * kArrow;
+    const double baseX = x + dx * (kArrow - 10), baseY = y + dy * (kArrow - 10);
+    for (const auto& [stroke, strokeWidth] : {std::pair<const char*, double>{"#ffffff", 5}, {kCameraColour, 2.5}})
+      s << "<line stroke=\"" << stroke << "\" stroke-width=\"" << strokeWidth << "\" x1=\"" << x << "\" y1=\""
+        << y << "\" x2=\"" << baseX << "\" y2=\"" << baseY << "\"/>\n";
+    s << "<polygon fill=\"" << kCameraColour << "\" stroke=\"#ffffff\" stroke-width=\"1\" points=\"" << tipX
+      << "," << tipY << " " << baseX - dy * 6 << "," << baseY + dx * 6 << " " << baseX + dy * 6 << ","
+      << baseY - dx * 6 << "\"/>\n"
+      << "<rect fill=\"" << (filled ? kCameraColour : "#ffffff") << "\" stroke=\"" << kCameraColour
+      << "\" stroke-width=\"2\" x=\"" << x - 5 << "\" y=\"" << y - 5 << "\" width=\"10\" height=\"10\"/>\n";
+  };
+  if (!cameraPath.empty()) camera(cameraPath.front(), headingStart_, false);
+  camera(cameraNow_, headingNow_, true);
+
+  // Where the ball was after every 1,000th frame, numbered while few.
+  s << "<g id=\"marks\" fill=\"#ffffff\" stroke=\"" << kBallColour << "\" stroke-width=\"1.2\">\n";
+  for (const Mark& m : marks_) {
+    if (!Finite(m.at.x) || !Finite(m.at.z)) continue;
+    s << "<circle cx=\"" << s.X(m.at.x) << "\" cy=\"" << s.Y(m.at.z) << "\" r=\"2.5\"><title>ball, frame "
+      << m.frame << "</title></circle>\n";
+    if (marks_.size() <= kMarkLabels)
+      s << "<text stroke=\"none\" fill=\"" << kBallColour << "\" font-size=\"9\" x=\"" << s.X(m.at.x) + 4
+        << "\" y=\"" << s.Y(m.at.z) - 4 << "\">" << m.frame << "</text>\n";
   }
+  s << "</g>\n";
 
   // The ball's bounces and its two ends, on top of both paths.
-  s << "<g fill=\"" << kBounceColour << "\">\n";
+  // Off a wall or the pillar: a red dot; off the floor or the ceiling: a
+  // purple diamond.
+  std::size_t upDown = 0;
+  s << "<g id=\"bounces\">\n";
   for (const Bounce& b : bounces_) {
     if (!Finite(b.at.x) || !Finite(b.at.z)) continue;
-    s << "<circle cx=\"" << s.X(b.at.x) << "\" cy=\"" << s.Y(b.at.z) << "\" r=\"3.5\"><title>bounce, frame "
-      << b.frame << "</title></circle>\n";
+    const double x = s.X(b.at.x), y = s.Y(b.at.z);
+    const std::string title = "<title>bounce, frame " + std::to_string(b.frame) + ", off " +
+                              SurfaceName(b.triangle) + " (triangle " + std::to_string(b.triangle) + ")</title>";
+    if (b.triangle != 0 && FloorOrCeiling(b.triangle)) {
+      ++upDown;
+      s << "<polygon fill=\"" << kFloorBounceColour << "\" points=\"" << x << "," << y - 5 << " " << x + 5 << ","
+        << y << " " << x << "," << y + 5 << " " << x - 5 << "," << y << "\">" << title << "</polygon>\n";
+    } else {
+      s << "<circle fill=\"" << kBounceColour << "\" cx=\"" << x << "\" cy=\"" << y << "\" r=\"3.5\">" << title
+        << "</circle>\n";
+    }
   }
   s << "</g>\n";
   if (!ball_.empty() && Finite(ball_.front().x) && Finite(ball_.front().z))
@@ -354,11 +455,11 @@ std::string TracePicture::Svg() const {
 
   // Legend: a swatch and a label a line.
   struct Entry {
-    enum { Line, Dot, Square, Text } kind;
+    enum { Line, Dot, Square, Diamond, Arrow, Text } kind;
     std::string style;
     std::string label;
   };
-  const std::string ball(kBallColour), camera(kCameraColour);
+  const std::string ball(kBallColour), cameraColour(kCameraColour);
   std::vector<Entry> entries = {
       {Entry::Line, "stroke=\"" + std::string(kWallColour) + "\" stroke-width=\"4\"", "wall"},
       {Entry::Line, "stroke=\"" + std::string(kPillarColour) + "\" stroke-width=\"4\"", "pillar"},
@@ -366,11 +467,17 @@ std::string TracePicture::Svg() const {
       {Entry::Line, "stroke=\"" + ball + "\" stroke-width=\"1.5\"", "ball's path"},
       {Entry::Dot, "fill=\"#ffffff\" stroke=\"" + ball + "\" stroke-width=\"2\"", "ball at the start"},
       {Entry::Dot, "fill=\"" + ball + "\"", "ball at the end"},
+      {Entry::Dot, "fill=\"#ffffff\" stroke=\"" + ball + "\" stroke-width=\"1.2\" r=\"2.5\"",
+       "ball after every 1,000th frame"},
       {Entry::Dot, "fill=\"" + std::string(kBounceColour) + "\"",
-       "bounce (" + std::to_string(bounces_.size()) + ")"},
-      {Entry::Line, "stroke=\"" + camera + "\" stroke-width=\"2\"", "camera's path"},
-      {Entry::Square, "fill=\"none\" stroke=\"" + camera + "\" stroke-width=\"2\"", "camera at the start"},
-      {Entry::Square, "fill=\"" + camera + "\"", "camera at the end, heading"},
+       "bounce off a wall or the pillar (" + std::to_string(bounces_.size() - upDown) + ")"},
+      {Entry::Diamond, "fill=\"" + std::string(kFloorBounceColour) + "\"",
+       "bounce off the floor or ceiling (" + std::to_string(upDown) + ")"},
+      {Entry::Line, "stroke=\"" + cameraColour + "\" stroke-width=\"2\"", "camera's path"},
+      {Entry::Square, "fill=\"#ffffff\" stroke=\"" + cameraColour + "\" stroke-width=\"2\"",
+       "camera at the start"},
+      {Entry::Square, "fill=\"" + cameraColour + "\"", "camera at the end"},
+      {Entry::Arrow, "fill=\"" + cameraColour + "\"", "camera's heading"},
   };
   if (ballLeftAt_ != 0)
     entries.push_back({Entry::Text, "", "ball leaves the picture at frame " + std::to_string(ballLeftAt_)});
@@ -393,7 +500,17 @@ std::string TracePicture::Svg() const {
           << "\" y2=\"" << y << "\"/>";
         break;
       case Entry::Dot:
-        s << "<circle " << e.style << " cx=\"" << lx + 23 << "\" cy=\"" << y << "\" r=\"5\"/>";
+        s << "<circle " << (e.style.find(" r=") == std::string::npos ? e.style + " r=\"5\"" : e.style)
+          << " cx=\"" << lx + 23 << "\" cy=\"" << y << "\"/>";
+        break;
+      case Entry::Diamond:
+        s << "<polygon " << e.style << " points=\"" << lx + 23 << "," << y - 5 << " " << lx + 28 << "," << y << " "
+          << lx + 23 << "," << y + 5 << " " << lx + 18 << "," << y << "\"/>";
+        break;
+      case Entry::Arrow:
+        s << "<line stroke=\"" << kCameraColour << "\" stroke-width=\"2.5\" x1=\"" << lx + 10 << "\" y1=\"" << y
+          << "\" x2=\"" << lx + 28 << "\" y2=\"" << y << "\"/><polygon " << e.style << " points=\"" << lx + 38 << ","
+          << y << " " << lx + 28 << "," << y - 6 << " " << lx + 28 << "," << y + 6 << "\"/>";
         break;
       case Entry::Square:
         s << "<rect " << e.style << " x=\"" << lx + 18 << "\" y=\"" << y - 5

@@ -10,18 +10,28 @@
 // cannot see is one that leaves BallDir bit for bit as it was (a ball already
 // moving straight away from the surface), which changes nothing.
 //
+// The triangle of a bounce is the one whose normal, subtracted from BallDir
+// as a bounce does, gives the new BallDir, among those that the ball's
+// segments crossed where the pass tested them; the picture tells bounces off
+// the floor or the ceiling from those off a wall or the pillar.
+//
 // The ball flies straight between bounces, so its path is drawn exactly from
 // its start, the place of each bounce (where the pass found the contact) and
-// its end. The camera's path is thinned to the corners that matter at the
-// picture's scale. The picture shows the room and a margin around it; the
-// legend says when a path leaves it, and where a path was cut after a fixed
-// number of points.
+// its end, with a mark where it was after every 1,000th frame. The camera's
+// path is thinned to the corners that matter at the picture's scale; arrows
+// show its heading at the start and at the end. The floor is shaded inside
+// the walls only, where the ball and the camera can be. The picture shows the
+// room and a margin around it. Neither the ball nor the camera can leave the
+// room, so a path that leaves the picture is a fault, which the legend names
+// with its frame; it also says where a path was cut after a fixed number of
+// points.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Tavrix_f/Scene.h"
 #include "ZentorMath/ZentorMath.h"
 #include "tools/trace/Trace.h"
 
@@ -45,6 +55,11 @@ class TracePicture : public FrameObserver {
   struct Bounce {
     Point at;
     std::uint64_t frame;
+    int triangle;  // 0: none found
+  };
+  struct Mark {
+    Point at;
+    std::uint64_t frame;
   };
 
   // Keeps a path's corners: a point is dropped while the straight line from
@@ -60,14 +75,17 @@ class TracePicture : public FrameObserver {
     std::vector<Point> run_;  // points since the last kept corner
   };
 
-  void AddBallCorner(Point p, std::uint64_t frame);
+  void AddBallCorner(Point p, std::uint64_t frame, int triangle);
+  int BounceTriangle() const;
   bool InView(Point p) const;
 
   std::uint64_t frames_ = 0;
   Point viewMin_{}, viewMax_{};  // what the picture shows, in world x and z
   std::vector<Point> ball_;  // start and bounce places
   std::vector<Bounce> bounces_;
+  std::vector<Mark> marks_;  // every 1,000th frame
   Point ballNow_{};
+  Tavrix_f::OneBased<Tavrix_f::TSegment, 3> segmentsBefore_{};  // where the pass tests them
   std::uint64_t ballCutAt_ = 0;   // 0: not cut
   std::uint64_t ballLeftAt_ = 0;  // first frame outside the picture; 0: never
   bool armedBefore_ = false;
@@ -75,7 +93,7 @@ class TracePicture : public FrameObserver {
 
   Thinned camera_;
   Point cameraNow_{};
-  float headingNow_ = 0;
+  float headingStart_ = 0, headingNow_ = 0;
   std::uint64_t cameraCutAt_ = 0;
   std::uint64_t cameraLeftAt_ = 0;
 };
