@@ -2,14 +2,20 @@
 // same bytes on every run: "wall.jpg" (bricks), "pillar.jpg" (stone blocks)
 // and "sphere.jpg" (a ball of coloured gores with white caps), 256 x 256
 // each. All three repeat seamlessly, since the room repeats them.
+//
+// quelvarn-make-images --icon SIZE FILE: writes the desktop icon, the ball
+// with the sphere's gores, lit from the upper left, as a SIZE x SIZE PNG with
+// a transparent background.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tools/make-images/JpegWriter.h"
+#include "tools/screenshot/Png.h"
 
 namespace {
 
@@ -113,10 +119,12 @@ TImage Pillar() {
 
 // The sphere is mapped with s around it and t from pole to pole: eight gores
 // in four colours between white polar caps, a dark seam along each edge.
+constexpr double kGoreColours[4][3] = {{220, 40, 40}, {240, 200, 30}, {40, 90, 210}, {40, 170, 70}};
+constexpr int kGores = 8, kCap = 36;  // caps in texels of kSize from each pole
+
 TImage Sphere() {
   TImage image;
-  static const double kColours[4][3] = {{220, 40, 40}, {240, 200, 30}, {40, 90, 210}, {40, 170, 70}};
-  constexpr int kGores = 8, kGoreW = kSize / kGores, kCap = 36;
+  constexpr int kGoreW = kSize / kGores;
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       const double shade = 6 * Random(x, y, 7);
@@ -128,7 +136,7 @@ TImage Sphere() {
       }
       const int gore = x / kGoreW;
       const int gx = x % kGoreW;
-      const double* c = kColours[gore % 4];
+      const double* c = kGoreColours[gore % 4];
       const double seam = gx < 2 ? 0.35 : 1.0;
       image.Put(x, y, c[0] * seam + shade, c[1] * seam + shade, c[2] * seam + shade);
     }
@@ -136,11 +144,65 @@ TImage Sphere() {
   return image;
 }
 
+// The icon: the ball seen a little from above, so that its upper cap shows,
+// with 4 x 4 samples a pixel for smooth edges. RGBA, not premultiplied.
+std::vector<std::uint8_t> Icon(int size) {
+  constexpr int kSamples = 4;
+  constexpr double kPi = 3.14159265358979323846, kTilt = 25 * kPi / 180;
+  const double lx = -0.45, ly = 0.6, lz = 0.66;  // towards the light, unit length
+  std::vector<std::uint8_t> rgba(std::size_t(size) * size * 4);
+  const double centre = size / 2.0, radius = size * 0.46;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      double sum[3] = {0, 0, 0}, cover = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const double u = (x + (sx + 0.5) / kSamples - centre) / radius;
+          const double v = (centre - y - (sy + 0.5) / kSamples) / radius;
+          if (u * u + v * v >= 1) continue;
+          const double w = std::sqrt(1 - u * u - v * v);
+          // The ball's own frame: its poles on y, tipped towards the viewer.
+          const double py = v * std::cos(kTilt) + w * std::sin(kTilt);
+          const double pz = w * std::cos(kTilt) - v * std::sin(kTilt);
+          const double around = (std::atan2(u, pz) + kPi) / (2 * kPi);  // 0..1 like the texture's s
+          const double down = std::acos(std::clamp(py, -1.0, 1.0)) / kPi;  // 0..1 like its t
+          const int gore = std::min(kGores - 1, int(around * kGores));
+          const bool cap = down < double(kCap) / kSize || down > 1 - double(kCap) / kSize;
+          const bool seam = around * kGores - gore < 0.06;
+          double c[3] = {235, 235, 235};
+          if (!cap)
+            for (int k = 0; k < 3; ++k) c[k] = kGoreColours[gore % 4][k] * (seam ? 0.35 : 1.0);
+          const double diffuse = std::max(0.0, u * lx + v * ly + w * lz);
+          const double glint = std::pow(std::max(0.0, 2 * diffuse * w - lz), 24);  // towards the viewer
+          for (int k = 0; k < 3; ++k) sum[k] += c[k] * (0.3 + 0.7 * diffuse) + 200 * glint;
+          cover += 1;
+        }
+      std::uint8_t* p = &rgba[(std::size_t(y) * size + x) * 4];
+      for (int k = 0; k < 3; ++k) p[k] = cover ? std::uint8_t(std::clamp(sum[k] / cover, 0.0, 255.0)) : 0;
+      p[3] = std::uint8_t(std::lround(255 * cover / (kSamples * kSamples)));
+    }
+  return rgba;
+}
+
+int WriteIcon(const char* program, const std::string& sizeText, const std::string& path) {
+  const int size = std::atoi(sizeText.c_str());
+  if (size < 16 || size > 1024) {
+    std::fprintf(stderr, "%s: icon size %s is not 16 to 1024\n", program, sizeText.c_str());
+    return 2;
+  }
+  if (!Png::WriteRgba(path, size, size, Icon(size))) {
+    std::fprintf(stderr, "%s: cannot write %s\n", program, path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--icon") return WriteIcon(argv[0], argv[2], argv[3]);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR | --icon SIZE FILE\n", argv[0]);
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";

@@ -22,17 +22,15 @@ void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
   Put32(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
-}  // namespace
-
-bool Write(const std::string& path, const Harness::Image& image) {
+// The whole file for rows of `channels` bytes a pixel: 3 (RGB) or 4 (RGBA).
+bool WriteFile(const std::string& path, int width, int height, int channels, const std::uint8_t* pixels) {
   // Every row starts with filter type 0 (none).
+  const std::size_t rowBytes = std::size_t(width) * channels;
   std::vector<std::uint8_t> raw;
-  for (int y = 0; y < image.Height(); ++y) {
+  raw.reserve((rowBytes + 1) * std::size_t(height));
+  for (int y = 0; y < height; ++y) {
     raw.push_back(0);
-    for (int x = 0; x < image.Width(); ++x) {
-      const Harness::Rgb p = image.Pixel(x, y);
-      raw.insert(raw.end(), {p.R, p.G, p.B});
-    }
+    raw.insert(raw.end(), pixels + rowBytes * y, pixels + rowBytes * (y + 1));
   }
   uLongf packedSize = compressBound(uLong(raw.size()));
   std::vector<std::uint8_t> packed(packedSize);
@@ -41,9 +39,10 @@ bool Write(const std::string& path, const Harness::Image& image) {
   packed.resize(packedSize);
 
   std::vector<std::uint8_t> header;
-  Put32(header, std::uint32_t(image.Width()));
-  Put32(header, std::uint32_t(image.Height()));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter set, no interlace
+  Put32(header, std::uint32_t(width));
+  Put32(header, std::uint32_t(height));
+  const std::uint8_t colourType = channels == 4 ? 6 : 2;  // RGBA or RGB
+  header.insert(header.end(), {8, colourType, 0, 0, 0});  // 8 bits, deflate, no filter set, no interlace
 
   std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Chunk(file, "IHDR", header);
@@ -52,6 +51,24 @@ bool Write(const std::string& path, const Harness::Image& image) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   return bool(out.flush());
+}
+
+}  // namespace
+
+bool Write(const std::string& path, const Harness::Image& image) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t(image.Width()) * image.Height() * 3);
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) {
+      const Harness::Rgb p = image.Pixel(x, y);
+      rgb.insert(rgb.end(), {p.R, p.G, p.B});
+    }
+  return WriteFile(path, image.Width(), image.Height(), 3, rgb.data());
+}
+
+bool WriteRgba(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+  if (rgba.size() != std::size_t(width) * height * 4) return false;
+  return WriteFile(path, width, height, 4, rgba.data());
 }
 
 }  // namespace Png
