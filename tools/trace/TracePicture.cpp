@@ -467,8 +467,6 @@ std::string TracePicture::Svg() const {
       {Entry::Line, "stroke=\"" + ball + "\" stroke-width=\"1.5\"", "ball's path"},
       {Entry::Dot, "fill=\"#ffffff\" stroke=\"" + ball + "\" stroke-width=\"2\"", "ball at the start"},
       {Entry::Dot, "fill=\"" + ball + "\"", "ball at the end"},
-      {Entry::Dot, "fill=\"#ffffff\" stroke=\"" + ball + "\" stroke-width=\"1.2\" r=\"2.5\"",
-       "ball after every 1,000th frame"},
       {Entry::Dot, "fill=\"" + std::string(kBounceColour) + "\"",
        "bounce off a wall or the pillar (" + std::to_string(bounces_.size() - upDown) + ")"},
       {Entry::Diamond, "fill=\"" + std::string(kFloorBounceColour) + "\"",
@@ -479,6 +477,9 @@ std::string TracePicture::Svg() const {
       {Entry::Square, "fill=\"" + cameraColour + "\"", "camera at the end"},
       {Entry::Arrow, "fill=\"" + cameraColour + "\"", "camera's heading"},
   };
+  if (!marks_.empty())  // after the ball's own six entries
+    entries.insert(entries.begin() + 6, {Entry::Dot, "fill=\"#ffffff\" stroke=\"" + ball + "\" stroke-width=\"1.2\" r=\"2.5\"",
+                                         "ball after every 1,000th frame"});
   if (ballLeftAt_ != 0)
     entries.push_back({Entry::Text, "", "ball leaves the picture at frame " + std::to_string(ballLeftAt_)});
   if (cameraLeftAt_ != 0)
