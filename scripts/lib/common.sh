@@ -6,7 +6,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Everything the build, the tests and the demo use, from Debian 12.
 PACKAGES=(
   cmake make g++ pkg-config
-  libsdl2-dev libx11-dev libxrandr-dev libxtst-dev
+  libsdl2-dev libx11-dev libxrandr-dev libxtst-dev libxcomposite-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libjpeg62-turbo-dev
   libgtest-dev libbenchmark-dev

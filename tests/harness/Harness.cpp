@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -406,11 +407,19 @@ Image XClient::Grab(WindowId window) {
   return Grab(window, {0, 0, g.Width, g.Height});
 }
 
-Image XClient::Grab(WindowId window, const Rect& part) {
-  if (part.Width <= 0 || part.Height <= 0 || !Viewable(window)) return {};
-  XImage* x = XGetImage(Dpy(display_), window, part.X, part.Y, unsigned(part.Width), unsigned(part.Height),
-                        AllPlanes, ZPixmap);
+namespace {
+
+// The part of a window or pixmap as an Image; empty when it cannot be read.
+// A pixmap has no visual, so its image carries no colour masks: those of
+// the visual it was drawn for are given instead.
+Image ReadBack(Display* d, Drawable from, const Rect& part, const Visual* drawnFor = nullptr) {
+  XImage* x = XGetImage(d, from, part.X, part.Y, unsigned(part.Width), unsigned(part.Height), AllPlanes, ZPixmap);
   if (!x) return {};
+  if (drawnFor) {
+    x->red_mask = drawnFor->red_mask;
+    x->green_mask = drawnFor->green_mask;
+    x->blue_mask = drawnFor->blue_mask;
+  }
   Image image(part.Width, part.Height);
   const int rs = Shift(x->red_mask), gs = Shift(x->green_mask), bs = Shift(x->blue_mask);
   // Channels of more or fewer than 8 bits are scaled to 8.
@@ -426,6 +435,44 @@ Image XClient::Grab(WindowId window, const Rect& part) {
     }
   XDestroyImage(x);
   return image;
+}
+
+}  // namespace
+
+Image XClient::Grab(WindowId window, const Rect& part) {
+  if (part.Width <= 0 || part.Height <= 0 || !Viewable(window)) return {};
+  return ReadBack(Dpy(display_), window, part);
+}
+
+Image XClient::LastPicture(WindowId window, double timeoutSeconds) {
+  Display* d = Dpy(display_);
+  int event = 0, error = 0;
+  if (!XCompositeQueryExtension(d, &event, &error)) return {};
+  XCompositeRedirectWindow(d, window, CompositeRedirectAutomatic);
+  // The named pixmap is the window's storage at that size; a resize gives
+  // the window new storage, which is named again.
+  Pixmap kept = 0;
+  int width = 0, height = 0;
+  Visual* visual = nullptr;
+  const bool gone = WaitUntil(
+      [&] {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, window, &a)) return true;
+        if (a.map_state == IsViewable && (!kept || a.width != width || a.height != height)) {
+          if (kept) XFreePixmap(d, kept);
+          kept = XCompositeNameWindowPixmap(d, window);
+          width = a.width;
+          height = a.height;
+          visual = a.visual;
+        }
+        return false;
+      },
+      timeoutSeconds, 0.005);
+  Image picture;
+  if (gone && kept) picture = ReadBack(d, kept, {0, 0, width, height}, visual);
+  if (kept) XFreePixmap(d, kept);
+  XSync(d, False);
+  return picture;
 }
 
 void XClient::Close(WindowId window) {

@@ -175,6 +175,13 @@ class XClient {
   Image Grab(WindowId window);
   Image Grab(WindowId window, const Rect& part);
 
+  // The window's last picture before it goes away. From this call on the
+  // window is drawn off the screen (the Composite extension) into storage
+  // that outlives it, so that a program's last frame can be read after the
+  // program has ended. Empty when the server lacks Composite, or when the
+  // window is still there after the timeout.
+  Image LastPicture(WindowId window, double timeoutSeconds);
+
   // WM_DELETE_WINDOW as a ClientMessage, as a window manager sends it.
   void Close(WindowId window);
   void Resize(WindowId window, int width, int height);

@@ -2,12 +2,16 @@
 // then end the program behind it with Escape. scripts/run uses it on a
 // private Xvfb when there is no screen.
 //
-//   quelvarn-screenshot [--display D] [--timeout SECONDS] [--escape] NAME FILE.png
+//   quelvarn-screenshot [--display D] [--timeout SECONDS] [--escape | --last] NAME FILE.png
 //   quelvarn-screenshot [--display D] --check
 //
-// The display is D or $DISPLAY. Exit codes: 0 done, 1 wrong usage or the
-// file cannot be written, 2 the display does not answer, 3 no viewable
-// window named NAME appeared within the timeout (default 30 s).
+// --last waits for the window to go away and saves the last picture it
+// showed: the last frame of a program that ends by itself, whatever the
+// speed of the machine. The display is D or $DISPLAY. Exit codes: 0 done,
+// 1 wrong usage or the file cannot be written, 2 the display does not
+// answer, 3 no viewable window named NAME appeared within the timeout
+// (default 30 s), 4 with --last, the window did not go within the timeout
+// or the display cannot keep its picture.
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -21,9 +25,17 @@
 
 namespace {
 
+// Whether a grab shows a drawn frame: a fresh window is one flat colour.
+bool Drawn(const Harness::Image& image) {
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.Pixel(x, y) != image.Pixel(0, 0)) return true;
+  return false;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: quelvarn-screenshot [--display D] [--timeout SECONDS] [--escape] NAME FILE.png\n"
+               "usage: quelvarn-screenshot [--display D] [--timeout SECONDS] [--escape | --last] NAME FILE.png\n"
                "       quelvarn-screenshot [--display D] --check\n");
   return 1;
 }
@@ -33,7 +45,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   double timeout = 30;
-  bool escape = false, check = false;
+  bool escape = false, last = false, check = false;
   std::string name, file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -43,6 +55,8 @@ int main(int argc, char** argv) {
       timeout = std::atof(argv[++i]);
     } else if (a == "--escape") {
       escape = true;
+    } else if (a == "--last") {
+      last = true;
     } else if (a == "--check") {
       check = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -55,7 +69,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!check && file.empty()) return Usage();
+  if ((!check && file.empty()) || (escape && last)) return Usage();
 
   std::unique_ptr<Harness::XClient> x;
   try {
@@ -66,12 +80,22 @@ int main(int argc, char** argv) {
   }
   if (check) return 0;
 
-  const Harness::WindowId window = x->FindViewableWindow(name, timeout);
+  Harness::WindowId window = x->FindViewableWindow(name, timeout);
+  // A program may make its window again while it sets up GL; the one that
+  // shows a frame is the one that stays, and its picture is the one to keep.
+  if (window && last)
+    Harness::WaitUntil([&] { return (window = x->FindViewableWindow(name, 0)) != 0 && Drawn(x->Grab(window)); },
+                       timeout, 0.005);
   if (!window) {
     std::fprintf(stderr, "quelvarn-screenshot: no window named \"%s\" on %s\n", name.c_str(), display.c_str());
     return 3;
   }
-  const Harness::Image image = x->Grab(window);
+  const Harness::Image image = last ? x->LastPicture(window, timeout) : x->Grab(window);
+  if (last && image.Empty()) {
+    std::fprintf(stderr, "quelvarn-screenshot: no last picture of \"%s\": it did not go within %g s, or %s cannot keep it\n",
+                 name.c_str(), timeout, display.c_str());
+    return 4;
+  }
   if (image.Empty() || !Png::Write(file, image)) {
     std::fprintf(stderr, "quelvarn-screenshot: cannot write %s\n", file.c_str());
     return 1;
