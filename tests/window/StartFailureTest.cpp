@@ -17,8 +17,8 @@ constexpr double kWindowTimeout = 30, kExitTimeout = 60;
 
 // The box comes up; Return answers it; the program ends with code 1.
 void ExpectBoxThenExitOne(Harness::XClient& x, Harness::Program& run) {
-  const Harness::WindowId box = x.FindViewableWindow("Error", kWindowTimeout);
-  ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run.Stderr();
+  const Harness::WindowId box = Harness::WaitForWindowWhileRunning(x, run, "Error", kWindowTimeout);
+  ASSERT_NE(box, 0u) << Harness::NoErrorBoxReason(x, run);
   x.Focus(box);
   x.Tap(XK_Return);
   EXPECT_EQ(run.Wait(kExitTimeout), 1) << run.Stderr();
