@@ -18,6 +18,12 @@
 // - Every end of the program (Run's end, Halt, the handler of uncaught
 //   exceptions, exit) returns the display to the user's mode: on X11 a
 //   changed mode would outlive the program.
+// - From Initialize on, SIGTERM, SIGINT, SIGHUP and SIGQUIT (unless ignored
+//   from the start, as under nohup) end the message loop as the main
+//   window's close does (exit code 0); before the loop runs they end the
+//   program at once (exit code 0, or 1 while an error box is up). SIGPIPE
+//   is ignored. A lost X server ends the program at once with
+//   one line on stderr and exit code 1, running no exit handler.
 #pragma once
 
 #include <chrono>

@@ -28,4 +28,23 @@ void SwitchMonitorMode(SDL_Window* window, int width, int height);
 // Returns the monitor to the recorded user's mode, if it was switched.
 void RestoreMonitorMode();
 
+// Ends.cpp: termination signals and the loss of the X server.
+// Installs the handlers of SIGTERM, SIGINT, SIGHUP and SIGQUIT (those not
+// ignored from the start) and of the
+// crash signals, ignores SIGPIPE and sets Xlib's IO error handler; before
+// any display is opened.
+void InstallEndHandlers();
+// The window's X connection: a crash while it is hung up is reported as
+// the server's loss.
+void WatchXConnection(int fd);
+// The eventfd the message loop waits on; a quit signal writes to it.
+void SetSignalWakeFd(int fd);
+// From here on a quit signal ends the message loop; before, it ends the
+// program at once (exit code 0).
+void MessageLoopStarts();
+// From here on a quit signal ends the program at once with exit code 1.
+void ErrorBoxShown();
+// True once a quit signal came while the message loop ran.
+bool QuitSignalled();
+
 }  // namespace Platform

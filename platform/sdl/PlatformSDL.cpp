@@ -212,6 +212,23 @@ void PostEvent(Uint32 type) {
   if (fd >= 0) eventfd_write(fd, 1);
 }
 
+// A quit signal ends the loop as the main window's close does.
+bool QuitEvent(SDL_Event& event) {
+  event = SDL_Event{};
+  event.type = SDL_QUIT;
+  return true;
+}
+
+// SDL's own wait, for want of the descriptors: it cannot be woken by a
+// signal, so it looks for one ten times a second. (Its timeout and its
+// failure give the same result, so this never fails.)
+bool WaitEventOrQuitSignal(SDL_Event& event) {
+  for (;;) {
+    if (QuitSignalled()) return QuitEvent(event);
+    if (SDL_WaitEventTimeout(&event, 100) == 1) return true;
+  }
+}
+
 // The next event of SDL's queue, waiting for one as long as it takes; false
 // when waiting fails. xFd is the X connection (-1: none known, SDL waits).
 // SDL_PumpEvents reads whatever the X server has sent, also what Xlib has
@@ -224,9 +241,10 @@ void PostEvent(Uint32 type) {
 // is kept short.
 bool WaitEvent(SDL_Event& event, int xFd) {
   const int fd = wakeFd;
-  if (xFd < 0 || fd < 0) return SDL_WaitEvent(&event) == 1;
+  if (xFd < 0 || fd < 0) return WaitEventOrQuitSignal(event);
   bool pump = true;
   for (;;) {
+    if (QuitSignalled()) return QuitEvent(event);
     if (pump) SDL_PumpEvents();
     const int found = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (found != 0) return found > 0;
@@ -351,6 +369,8 @@ bool SetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 
 // --- Application -------------------------------------------------------------
 
 void TApplication::Initialize() {
+  InstallEndHandlers();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours serve start-up too
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // The loop ends at the main window's close event itself; a quit event on
   // top would end the next loop at once.
@@ -369,6 +389,7 @@ void TApplication::Initialize() {
     wakeEvent = first;
   }
   wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);  // -1: SDL's own wait serves
+  SetSignalWakeFd(wakeFd);
   SDL_StartTextInput();
 }
 
@@ -378,9 +399,11 @@ void TApplication::AdoptForm(TForm* form) {
     std::fprintf(stderr, "quelvarn: cannot create the window: %s\n", SDL_GetError());
     std::exit(1);
   }
+  if (form == mainForm_) WatchXConnection(ConnectionFd(form->native->window));
 }
 
 void TApplication::Run() {
+  MessageLoopStarts();
   if (mainForm_) ShowForm(*mainForm_);
   ServeSynchronizedCalls();  // asked for before the loop could hear of them
   const int xFd = mainForm_ ? ConnectionFd(mainForm_->native->window) : -1;
@@ -392,6 +415,8 @@ void TApplication::Run() {
 }
 
 void TApplication::ProcessMessages() {
+  MessageLoopStarts();
+  if (QuitSignalled()) terminated_ = true;
   SDL_Event event;
   while (!terminated_ && SDL_PollEvent(&event))
     if (!Dispatch(event)) terminated_ = true;
@@ -402,6 +427,7 @@ void TApplication::Terminate() { PostEvent(terminateEvent); }
 // --- Messages, failures, display mode ------------------------------------------
 
 void ShowErrorBox(const std::string& text) {
+  ErrorBoxShown();
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   // SDL's X11 box needs the server's core fonts; without them it shows

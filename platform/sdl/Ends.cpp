@@ -1,0 +1,147 @@
+// The ends that come from outside the program: termination signals and the
+// loss of the X server.
+//
+// SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT all mean "quit"
+// (unless the program was started with them ignored, as by nohup):
+// once the message loop runs, the handler only sets a flag and wakes the
+// loop, which then ends as for the main window's close and returns the
+// display to the user's mode. Before the loop runs nothing can have changed
+// the mode, and start-up may be busy for a long time (decoding large
+// images), so there the handler ends the program at once; while an error box
+// is up, with the error's exit code 1. SDL's own handlers are not used: they
+// only queue a quit event, which nothing reads before the loop runs.
+//
+// SIGPIPE is ignored: a write to a connection whose peer has gone then fails
+// with EPIPE, and the caller says so, instead of the process dying silently.
+//
+// When the X server goes away, Xlib calls its IO error handler, whose
+// default ends the program with exit(): the exit handlers then talk to the
+// dead connection (SDL_Quit, Mesa's GLX), and one of them may wait for ever
+// or trip an assertion. The handler here says so in one line and leaves with
+// _exit(1). Nothing can be restored: the display mode belonged to the server
+// that is gone.
+//
+// Mesa's GLX talks to the server through XCB as well, past Xlib's handler,
+// and does not test every reply: a server that dies while GLX sets itself up
+// leaves it to read a reply that never came (SIGSEGV), and Xlib asserts
+// (SIGABRT) when XCB has no more ids on a broken connection. So a crash
+// signal while the window's X connection is hung up is the server's loss
+// too, and ends the same way. Any other crash keeps its default action.
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sdl/PlatformInternal.h"
+
+namespace Platform {
+
+namespace {
+
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT};
+
+std::atomic<bool> loopStarted{false};
+std::atomic<bool> errorBoxShown{false};
+std::atomic<bool> quitSignalled{false};
+std::atomic<int> signalWakeFd{-1};
+std::atomic<int> watchedXFd{-1};
+// DISPLAY as the program found it, the server Xlib connects to, for the
+// message of a crash that has no Display at hand.
+char displayVariable[128] = "";
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the signal handler needs lock-free flags");
+
+// Only async-signal-safe calls here.
+void OnQuitSignal(int) {
+  if (errorBoxShown.load()) _exit(1);
+  if (!loopStarted.load()) _exit(0);
+  quitSignalled.store(true);
+  const int fd = signalWakeFd.load();
+  if (fd >= 0) {
+    const eventfd_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+  }
+}
+
+void WriteStderr(const char* text) {
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// No stdio: another thread may hold its lock, and nothing may wait now.
+[[noreturn]] void EndForLostServer(const char* displayName) {
+  WriteStderr("quelvarn: lost the connection to the X server");
+  if (displayName && *displayName) {
+    WriteStderr(" on ");
+    WriteStderr(displayName);
+  }
+  WriteStderr(" (the server ended or the connection broke); ending\n");
+  _exit(1);
+}
+
+int OnLostXServer(Display* display) { EndForLostServer(display ? DisplayString(display) : nullptr); }
+
+// The peer of the watched connection has gone. Async-signal-safe.
+bool XConnectionHungUp() {
+  const int fd = watchedXFd.load();
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void OnCrashSignal(int signal) {
+  if (XConnectionHungUp()) EndForLostServer(displayVariable);
+  // The default action, at once: a fault happens again on return, and
+  // abort() raises its signal again once a handler returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  if (signal == SIGABRT) raise(signal);
+}
+
+}  // namespace
+
+void InstallEndHandlers() {
+  if (const char* display = std::getenv("DISPLAY"))
+    std::strncpy(displayVariable, display, sizeof displayVariable - 1);
+  XSetIOErrorHandler(OnLostXServer);
+  struct sigaction quit {};
+  quit.sa_handler = OnQuitSignal;
+  sigemptyset(&quit.sa_mask);
+  quit.sa_flags = SA_RESTART;
+  // A signal ignored from the start stays ignored: nohup, and a shell's
+  // background jobs, which Ctrl+C in the terminal must not end.
+  for (const int signal : kQuitSignals) {
+    struct sigaction inherited {};
+    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &quit, nullptr);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  struct sigaction crash {};
+  crash.sa_handler = OnCrashSignal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND;
+  for (const int signal : kCrashSignals) sigaction(signal, &crash, nullptr);
+}
+
+void WatchXConnection(int fd) { watchedXFd.store(fd); }
+
+void SetSignalWakeFd(int fd) { signalWakeFd.store(fd); }
+
+void MessageLoopStarts() { loopStarted.store(true); }
+
+void ErrorBoxShown() { errorBoxShown.store(true); }
+
+bool QuitSignalled() { return quitSignalled.load(); }
+
+}  // namespace Platform
