@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 extern char** environ;
 
@@ -211,25 +212,24 @@ TempDir::~TempDir() {
 
 // --- Xvfb ----------------------------------------------------------------------
 
-Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs)
-    : width_(width), height_(height) {
+namespace {
+
+// Starts an X server that takes "-displayfd 3" among its arguments, with its
+// output in the log, and waits until it answers. Its pid and ":N".
+std::pair<pid_t, std::string> StartServer(const std::string& file, const std::vector<std::string>& args,
+                                          const std::filesystem::path& logPath) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) Fail("cannot make a pipe");
-  const auto logPath = logDir_.Path() / "xvfb.log";
   const int logFd = OpenFile(logPath, O_WRONLY | O_CREAT | O_TRUNC);
 
   SpawnRequest request;
-  request.file = "Xvfb";
-  // -noreset: the server would otherwise reset whenever its last client
-  // leaves, between two programs of one test.
-  request.args = {"-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-               "-nolisten", "tcp", "-noreset"};
-  request.args.insert(request.args.end(), extraArgs.begin(), extraArgs.end());
+  request.file = file;
+  request.args = args;
   request.env = ChildEnvironment("", {});
   request.outFd = logFd;
   request.errFd = logFd;
   request.passFd = pipeFds[1];
-  pid_ = Spawn(request);
+  const pid_t pid = Spawn(request);
   ::close(pipeFds[1]);
   ::close(logFd);
 
@@ -246,31 +246,101 @@ Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs)
   }
   ::close(pipeFds[0]);
   if (number.find('\n') == std::string::npos) {
-    KillAndReap(pid_);
-    pid_ = -1;
-    throw std::runtime_error("Xvfb did not start: " + ReadFile(logPath));
+    KillAndReap(pid);
+    throw std::runtime_error(file + " did not start: " + ReadFile(logPath));
   }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  const std::string display = ":" + number.substr(0, number.find('\n'));
 
   const bool answers = WaitUntil(
       [&] {
-        ::Display* d = XOpenDisplay(display_.c_str());
+        ::Display* d = XOpenDisplay(display.c_str());
         if (d) XCloseDisplay(d);
         return d != nullptr;
       },
       10, 0.05);
   if (!answers) {
-    KillAndReap(pid_);
-    pid_ = -1;
-    throw std::runtime_error("Xvfb on " + display_ + " does not answer: " + ReadFile(logPath));
+    KillAndReap(pid);
+    throw std::runtime_error(file + " on " + display + " does not answer: " + ReadFile(logPath));
   }
+  return {pid, display};
 }
 
-Xvfb::~Xvfb() {
-  if (pid_ < 0) return;
-  ::kill(pid_, SIGTERM);
-  if (Reap(pid_, 5) < 0) KillAndReap(pid_);
+// Ends a server with the signal and reaps it; SIGKILL after 5 s.
+void StopServer(pid_t& pid, int signal) {
+  if (pid < 0) return;
+  ::kill(pid, signal);
+  if (Reap(pid, 5) < 0) KillAndReap(pid);
+  pid = -1;
 }
+
+}  // namespace
+
+Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs)
+    : width_(width), height_(height) {
+  // -noreset: the server would otherwise reset whenever its last client
+  // leaves, between two programs of one test.
+  std::vector<std::string> args = {"-displayfd", "3", "-screen", "0",
+                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                   "-nolisten", "tcp", "-noreset"};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  std::tie(pid_, display_) = StartServer("Xvfb", args, logDir_.Path() / "xvfb.log");
+}
+
+Xvfb::~Xvfb() { Stop(SIGTERM); }
+
+void Xvfb::Stop(int signal) { StopServer(pid_, signal); }
+
+// --- XorgDummy -------------------------------------------------------------------
+
+namespace {
+
+// One output with the two modes, 1024 x 768 first (the start mode), and
+// no input devices: keys come through XTest, which needs none.
+const char* const kDummyConfig = R"(Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 16384
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768" "640x480"
+    Virtual 1024 768
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+)";
+
+}  // namespace
+
+XorgDummy::XorgDummy() {
+  const auto config = dir_.Path() / "xorg.conf";
+  std::ofstream(config) << kDummyConfig;
+  // The server takes no terminal of its own (-sharevts, -novtswitch), so
+  // that it starts beside others and without a console.
+  std::tie(pid_, display_) = StartServer(
+      "Xorg",
+      {"-displayfd", "3", "-config", config.string(), "-logfile", (dir_.Path() / "xorg.log").string(), "-nolisten",
+       "tcp", "-noreset", "-sharevts", "-novtswitch"},
+      dir_.Path() / "xorg.out");
+}
+
+XorgDummy::~XorgDummy() { StopServer(pid_, SIGTERM); }
 
 // --- Program -------------------------------------------------------------------
 

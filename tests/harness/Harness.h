@@ -63,12 +63,33 @@ class Xvfb {
   const std::string& Display() const { return display_; }  // ":N"
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Ends the server with the signal (SIGTERM, SIGKILL...) and reaps it, as
+  // a logout or a crash of the server does to its clients.
+  void Stop(int signal);
 
  private:
   pid_t pid_ = -1;
   std::string display_;
   int width_, height_;
   TempDir logDir_;  // the server's own output, quoted when it fails to start
+};
+
+// A private Xorg with the dummy video driver, whose one output offers the
+// modes 1024 x 768 (its start mode) and 640 x 480: unlike Xvfb, a server on
+// which a program really switches the display mode. Needs Xorg and its
+// dummy driver, and root (the configuration lies in a temporary directory).
+class XorgDummy {
+ public:
+  XorgDummy();
+  ~XorgDummy();
+  XorgDummy(const XorgDummy&) = delete;
+  XorgDummy& operator=(const XorgDummy&) = delete;
+  const std::string& Display() const { return display_; }  // ":N"
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  TempDir dir_;  // configuration and log
 };
 
 // How to start a child. Display "" leaves DISPLAY unset; the child's
