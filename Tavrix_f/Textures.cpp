@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Tavrix_f/PictureFile.h"
@@ -24,6 +25,27 @@ const char* FileOfSlot(int slot) {
   return "sphere.jpg";
 }
 
+// The picture's size from its header alone; 0 x 0 when the file is missing,
+// of a kind not read, or unreadable, since its own load reports that in
+// turn. With a limit of 0 the readers stop after the header.
+TImageSize HeaderSize(const std::string& path) {
+  const std::string entry = FindPictureEntry(path);
+  const std::string upper = UpperCaseAscii(path);
+  const std::string extension = ExtensionPart(upper);
+  if (entry.empty() || (extension != ".JPG" && extension != ".BMP")) return {};
+  const TPictureKind kind = extension == ".JPG" ? TPictureKind::Jpeg : TPictureKind::Bmp;
+  TPicture unused;
+  TImageSize size;
+  try {
+    ReadPictureFile(entry, kind, upper, 0, unused, size);
+  } catch (...) {
+    return {};
+  }
+  return size;
+}
+
+std::string Mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
+
 bool IsRgbaFormat(std::uint16_t internalFormat) {
   return internalFormat == GL_RGBA2 || internalFormat == GL_RGBA4 || internalFormat == GL_RGBA8 ||
          internalFormat == GL_RGBA16;
@@ -33,9 +55,45 @@ bool IsRgbaFormat(std::uint16_t internalFormat) {
 
 void LoadTextures() {
   const std::string directory = ExecutableDirectory();
+  CheckTextureMemory(directory);
   InitTextures();
   for (int slot = 1; slot <= kLoadedSlots; ++slot)
     LoadTexture(slot, directory + FileOfSlot(slot), GL_RGB8);
+}
+
+void CheckTextureMemory(const std::string& directory) {
+  // Per texel: the slot's RGB rows, and GL's own copy at 4 bytes.
+  constexpr std::uint64_t kBytesPerTexel = 3 + 4;
+  const int maxSide = MaxTextureSide();
+  struct TNeed {
+    std::string path;
+    TImageSize size;
+    int slots = 0;
+    std::uint64_t bytes = 0;
+  };
+  std::vector<TNeed> needs;
+  std::uint64_t total = 0;
+  for (int slot = 1; slot <= kLoadedSlots; ++slot) {
+    const std::string path = directory + FileOfSlot(slot);
+    if (needs.empty() || needs.back().path != path) needs.push_back({path, HeaderSize(path)});
+    TNeed& need = needs.back();
+    ++need.slots;
+    // An image beyond GL's limit is never decoded (its slot stays empty).
+    const TImageSize& size = need.size;
+    if (size.Width > maxSide || size.Height > maxSide) continue;
+    const std::uint64_t bytes = std::uint64_t(size.Width) * std::uint64_t(size.Height) * kBytesPerTexel;
+    need.bytes += bytes;
+    total += bytes;
+  }
+  if (total <= TextureMemoryBudget) return;
+  const TNeed& worst =
+      *std::max_element(needs.begin(), needs.end(), [](const TNeed& a, const TNeed& b) { return a.bytes < b.bytes; });
+  Platform::ShowErrorBox("Picture " + worst.path + " is " + std::to_string(worst.size.Width) + " x " +
+                         std::to_string(worst.size.Height) + " pixels: its " + std::to_string(worst.slots) +
+                         (worst.slots == 1 ? " texture" : " textures") + " would need " + Mebibytes(worst.bytes) +
+                         " of memory, the three pictures together " + Mebibytes(total) + ", more than the " +
+                         Mebibytes(TextureMemoryBudget) + " the textures may take. Use smaller pictures.");
+  Platform::Halt(1);
 }
 
 void InitTextures() {

@@ -26,6 +26,10 @@ namespace Tavrix_f {
 
 constexpr int TextureSlotCount = 256;
 
+// The most that the loaded slots may hold, their texels and GL's copies
+// together: 2 GiB.
+constexpr std::uint64_t TextureMemoryBudget = std::uint64_t(2) << 30;
+
 struct TTexture {
   std::uint32_t Format = 0;  // GL_RGB or GL_RGBA
   std::string FileName;      // as the caller gave it, without directory
@@ -46,8 +50,17 @@ extern TPicture ScratchPicture;
 // zero and empty.
 extern TTexture ScratchTexture;
 
-// Names and configures all 256 slots, then loads slots 1 to 21.
+// Checks the memory the pictures need (CheckTextureMemory), names and
+// configures all 256 slots, then loads slots 1 to 21.
 void LoadTextures();
+
+// Adds up, from the headers of the pictures in directory alone, what slots
+// 1 to 21 will hold: per texel the slot's 3 bytes and GL's 4. Above
+// TextureMemoryBudget it shows an error box naming the picture that needs
+// the most, its size in pixels and the memory, and ends the program with
+// exit code 1, before anything is decoded. Pictures that are missing or
+// unreadable count nothing here; their own loads report them.
+void CheckTextureMemory(const std::string& directory);
 
 // Empties ScratchPicture, asks GL for 256 names one at a time (keeping the
 // low 16 bits of each), resets every record to GL_RGB without texels and

@@ -244,4 +244,46 @@ TEST_F(TextureRunTest, WallAboveTheGLLimitIsDrawnWithoutTextureAndCostsNoMemory)
   EXPECT_GT(CentreShare(frame, [](Harness::Rgb c) { return c.R == c.G && c.G == c.B && c.R > 40; }), 0.9);
 }
 
+// Three tiny files whose headers claim huge images: the 21 slots would hold
+// 7 bytes a texel (their rows and GL's copy), far above the budget. Start-up
+// stops before decoding anything, with the box naming the picture that
+// needs the most, its size and the memory; nothing of it is allocated.
+TEST_F(TextureRunTest, PicturesClaimingMoreThanTheBudgetStopBeforeDecoding) {
+  struct TClaim {
+    int side;
+    const char* says;
+  };
+  const auto small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Solid(16, 16, {90, 90, 90}));
+  const std::string dirAsFound = fs::canonical(dir.Path()).string() + "/";
+  for (const TClaim claim : {TClaim{8192, "would need 5376 MiB of memory, the three pictures together 9408 MiB"},
+                             TClaim{16384, "would need 21504 MiB of memory, the three pictures together 37632 MiB"}}) {
+    SCOPED_TRACE(claim.side);
+    for (const char* name : {"wall.jpg", "pillar.jpg", "sphere.jpg"})
+      WriteBytes(Image(name), ImageFixtures::ClaimingSize(small, claim.side, claim.side));
+    auto run = Start();
+    const Harness::WindowId box = FindShown("Error");
+    ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run->Stderr();
+    const long peak = PeakKilobytes(run->Pid());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 200 * 1024) << "kilobytes at peak";
+    x.Focus(box);
+    x.Tap(XK_Return);
+    EXPECT_EQ(run->Wait(kExitTimeout), 1) << run->Stderr();
+    const std::string side = std::to_string(claim.side);
+    EXPECT_NE(run->Stderr().find("Picture " + dirAsFound + "wall.jpg is " + side + " x " + side + " pixels: its 12 textures " +
+                                 claim.says),
+              std::string::npos)
+        << run->Stderr();
+  }
+}
+
+// Under the budget nothing changes: one 8192 x 8192 sphere (1.5 GB less
+// than the budget) loads, and the room is drawn.
+TEST_F(TextureRunTest, LargeSphereUnderTheBudgetLoads) {
+  const auto small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Solid(16, 16, {90, 90, 90}));
+  WriteBytes(Image("sphere.jpg"), ImageFixtures::ClaimingSize(small, 8192, 8192));
+  ExpectRunsAndEnds();
+  EXPECT_EQ(stderrText, "");
+}
+
 }  // namespace
