@@ -53,3 +53,7 @@ PACKAGES+=(xdotool)
 
 # The leak check of the headless trace (the suite and scripts/soak).
 PACKAGES+=(valgrind)
+
+# Xorg with the dummy driver: the one server on which Enter really switches
+# the display mode (the suite starts one of its own).
+PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy)

@@ -9,6 +9,9 @@
 //   QUELVARN_STRESS_RESIZES       resizes of the storm (100)
 //   QUELVARN_STRESS_KEY_SECONDS   length of the key storm (3)
 //   QUELVARN_STRESS_EXIT_SECONDS  limit from the request to the end (2)
+//   QUELVARN_STRESS_SERVER_KILLS  runs whose X server is killed (4)
+//   QUELVARN_SOAK_SECONDS         length of the soak's cycles (0: one
+//                                 cycle of each end; scripts/soak: 600)
 // The seed is printed, so a failing run can be repeated with it.
 //
 // The program reads one-colour images, so that a lit surface is a multiple
@@ -16,12 +19,14 @@
 // in lines mode) are the only pixels of their colours.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -190,6 +195,46 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double Max(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// A field of the process's status in kB (VmRSS, VmHWM); -1 when gone.
+long StatusKilobytes(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+// How a run ended, as counted by the long runs.
+struct TEndTally {
+  int runs = 0, hangs = 0, signalDeaths = 0, wrongCodes = 0, wrongMessages = 0;
+  std::vector<double> ends;
+
+  // Counts the end of program, asked for at `asked`: code as Program::Wait
+  // gives it, -1 for a hang.
+  void Count(Harness::Program& program, int code, int expected, Clock::time_point asked) {
+    ++runs;
+    if (code < 0) {
+      ++hangs;
+      ADD_FAILURE() << "still running after the limit (killed); stderr: " << program.Stderr();
+      return;
+    }
+    ends.push_back(Seconds(Clock::now() - asked));
+    if (code > 128) {
+      ++signalDeaths;
+      ADD_FAILURE() << "ended by signal " << code - 128 << "; stderr: " << program.Stderr();
+    } else if (code != expected) {
+      ++wrongCodes;
+      ADD_FAILURE() << "exit code " << code << ", not " << expected << "; stderr: " << program.Stderr();
+    }
+  }
+};
+
 // Every run ends, by Escape or by the window manager's close request, at a
 // random moment from its first frame on, within the limit and with exit
 // code 0. A run that does not end in time is killed and counts as a hang.
@@ -340,6 +385,128 @@ TEST_F(StressTest, KeyStormLeavesNoKeyHeld) {
   ASSERT_NO_FATAL_FAILURE(ExpectTurnChangesThePicture());
   EXPECT_TRUE(Settles(settled)) << "the view kept changing after Right was released";
   EscapeAndExpectExitCode0();
+}
+
+// The X server killed (SIGTERM or SIGKILL, at random) at a random moment
+// from the program's start on: within its first 150 ms (start-up: the GL
+// set-up and the images) in a third of the runs, later (frames) in the
+// rest. Every run must end within the limit with exit code 1 and one line
+// on stderr that names the cause (the lost connection, or no display when
+// the server went before the program reached it): no hang, no crash.
+TEST_F(StressTest, LostServerEndsEveryRunWithExitCode1AndOneLine) {
+  auto random = Random("LostServerEndsEveryRunWithExitCode1AndOneLine");
+  const int runs = int(Setting("QUELVARN_STRESS_SERVER_KILLS", 4));
+  const double limit = ExitLimit();
+  std::uniform_int_distribution<int> early(0, 2), startUpMs(0, 150), framesMs(150, 1500), sigkill(0, 1);
+  TEndTally tally;
+  int startUp = 0;
+  for (int run = 1; run <= runs; ++run) {
+    const bool atStartUp = early(random) == 0;
+    const int delay = atStartUp ? startUpMs(random) : framesMs(random);
+    const int signal = sigkill(random) ? SIGKILL : SIGTERM;
+    SCOPED_TRACE("run " + std::to_string(run) + ": server ended by " + (signal == SIGKILL ? "SIGKILL" : "SIGTERM") +
+                 " " + std::to_string(delay) + " ms after the start");
+    startUp += atStartUp;
+    auto server = std::make_unique<Harness::Xvfb>();
+    Harness::ProgramOptions options;
+    options.Path = copy_;
+    options.Display = server->Display();
+    Harness::Program program(options);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    server->Stop(signal);
+    const auto asked = Clock::now();
+    const int code = program.Wait(limit);
+    tally.Count(program, code, 1, asked);
+    // A server gone before the program reached it is no display at all.
+    const std::string err = program.Stderr();
+    const bool named = err.find("lost the connection to the X server") != std::string::npos ||
+                       err.find("no usable X display") != std::string::npos;
+    if (code == 1 && (Lines(err) != 1 || !named)) {
+      ++tally.wrongMessages;
+      ADD_FAILURE() << "stderr is not the one line on the lost server: " << err;
+    }
+  }
+  std::printf("%d runs (%d at start-up): %d hangs, %d signal deaths, %d other exit codes, %d other messages; "
+              "server's end to the program's: median %.3f s, max %.3f s (limit %.1f s)\n",
+              tally.runs, startUp, tally.hangs, tally.signalDeaths, tally.wrongCodes, tally.wrongMessages,
+              Median(tally.ends), Max(tally.ends), limit);
+}
+
+// The soak of the real thing: cycles of start, keys, a resize and an end,
+// the ends taken in turn: Escape, the window's close, SIGTERM, SIGHUP, the
+// X server killed. Each run must end within the limit with its exit code
+// (1 for the lost server, 0 otherwise). The resident memory of every run is
+// sampled just before its end.
+TEST_F(StressTest, SoakOfStartsKeysResizesAndEnds) {
+  auto random = Random("SoakOfStartsKeysResizesAndEnds");
+  enum TEnd { Escape, Close, Sigterm, Sighup, ServerKilled, EndCount };
+  const char* const kEndNames[] = {"Escape", "close", "SIGTERM", "SIGHUP", "server killed"};
+  const double seconds = Setting("QUELVARN_SOAK_SECONDS", 0);
+  const double limit = ExitLimit();
+  const std::vector<Harness::KeySymbol> keys = {XK_Up, XK_Down, XK_Left, XK_Right, XK_Home, XK_End,
+                                                XK_Page_Up, XK_Page_Down, XK_space, XK_l, XK_s};
+  std::uniform_int_distribution<std::size_t> pickKey(0, keys.size() - 1);
+  std::uniform_int_distribution<int> keyCount(1, 8), holdMs(0, 60), width(100, 900), height(80, 700);
+  TEndTally tally;
+  std::vector<double> rss;
+  int byEnd[EndCount] = {};
+  const auto start = Clock::now();
+  std::unique_ptr<Harness::Xvfb> server;
+  for (int cycle = 0; seconds > 0 ? Seconds(Clock::now() - start) < seconds : cycle < EndCount; ++cycle) {
+    const TEnd end = TEnd(cycle % EndCount);
+    SCOPED_TRACE("cycle " + std::to_string(cycle + 1) + ", ended by " + kEndNames[end]);
+    if (!server) server = std::make_unique<Harness::Xvfb>();
+    auto client = std::make_unique<Harness::XClient>(server->Display());
+    Harness::XClient& x = *client;
+    Harness::ProgramOptions options;
+    options.Path = copy_;
+    options.Display = server->Display();
+    Harness::Program program(options);
+    const Harness::WindowId window = x.FindViewableWindow("Quelvarn", kStartSeconds);
+    ASSERT_NE(window, 0u) << "no window; stderr: " << program.Stderr();
+    ASSERT_TRUE(Harness::WaitUntil([&] { return FrameDrawn(x.Grab(window)); }, kWaitSeconds))
+        << "no frame; stderr: " << program.Stderr();
+    ASSERT_TRUE(x.Focus(window));
+    for (int k = keyCount(random); k > 0; --k) {
+      const Harness::KeySymbol key = keys[pickKey(random)];
+      x.Key(key, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs(random)));
+      x.Key(key, false);
+    }
+    x.Resize(window, width(random), height(random));
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs(random)));
+    rss.push_back(double(StatusKilobytes(program.Pid(), "VmRSS")));
+
+    const auto asked = Clock::now();
+    switch (end) {
+      case Escape:
+        x.Focus(window);
+        x.Tap(XK_Escape);
+        break;
+      case Close:
+        x.Close(window);
+        break;
+      case Sigterm:
+      case Sighup:
+        ::kill(program.Pid(), end == Sigterm ? SIGTERM : SIGHUP);
+        break;
+      case ServerKilled:
+      case EndCount:
+        client.reset();  // the test's own connection would end the test with the server
+        server->Stop(SIGKILL);
+        break;
+    }
+    const int code = program.Wait(limit);
+    tally.Count(program, code, end == ServerKilled ? 1 : 0, asked);
+    ++byEnd[end];
+    if (end == ServerKilled) server.reset();  // the next cycle starts a new one
+  }
+  std::printf("soak of %.0f s: %d runs (%d Escape, %d close, %d SIGTERM, %d SIGHUP, %d server killed): "
+              "%d hangs, %d signal deaths, %d other exit codes; request to end: median %.3f s, max %.3f s; "
+              "VmRSS before the end: median %.0f kB, max %.0f kB, first %.0f kB, last %.0f kB\n",
+              Seconds(Clock::now() - start), tally.runs, byEnd[Escape], byEnd[Close], byEnd[Sigterm], byEnd[Sighup],
+              byEnd[ServerKilled], tally.hangs, tally.signalDeaths, tally.wrongCodes, Median(tally.ends),
+              Max(tally.ends), Median(rss), Max(rss), rss.empty() ? 0 : rss.front(), rss.empty() ? 0 : rss.back());
 }
 
 }  // namespace
