@@ -26,7 +26,8 @@
 // leaves it to read a reply that never came (SIGSEGV), and Xlib asserts
 // (SIGABRT) when XCB has no more ids on a broken connection. So a crash
 // signal while the window's X connection is hung up is the server's loss
-// too, and ends the same way. Any other crash keeps its default action.
+// too, and ends the same way. Any other crash gets the action it had (the
+// default, or a sanitizer's report).
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <signal.h>
@@ -95,15 +96,16 @@ bool XConnectionHungUp() {
   return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// What was there before, by signal number (the default, or a sanitizer's
+// handler, which then reports the crash as usual).
+struct sigaction previousCrashAction[NSIG];
+
 void OnCrashSignal(int signal) {
   if (XConnectionHungUp()) EndForLostServer(displayVariable);
-  // The default action, at once: a fault happens again on return, and
-  // abort() raises its signal again once a handler returns.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  if (signal == SIGABRT) raise(signal);
+  // The previous action takes over, for a signal sent by kill as well as
+  // for a fault: raised again here, it is delivered once this returns.
+  sigaction(signal, &previousCrashAction[signal], nullptr);
+  raise(signal);
 }
 
 }  // namespace
@@ -130,8 +132,7 @@ void InstallEndHandlers() {
   struct sigaction crash {};
   crash.sa_handler = OnCrashSignal;
   sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND;
-  for (const int signal : kCrashSignals) sigaction(signal, &crash, nullptr);
+  for (const int signal : kCrashSignals) sigaction(signal, &crash, &previousCrashAction[signal]);
 }
 
 void WatchXConnection(int fd) { watchedXFd.store(fd); }
