@@ -181,6 +181,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
                                          TSignal{"Sighup", SIGHUP}, TSignal{"Sigquit", SIGQUIT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An error box at start-up holds the program until it is answered; a quit
+// signal ends it at once instead, with the error's exit code.
+TEST_F(OutsideEndsTest, QuitSignalWhileAnErrorBoxIsUpEndsWithExitCode1) {
+  ImageFixtures::WriteBytes(dir_.Path() / "wall.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
+  xvfb_ = std::make_unique<Harness::Xvfb>();
+  Start(xvfb_->Display());
+  Harness::XClient x(xvfb_->Display());
+  Harness::WindowId box = 0;
+  ASSERT_TRUE(Harness::WaitUntil([&] { return (box = x.FindWindow("Error", 0)) != 0 && x.Viewable(box); },
+                                 kStartSeconds))
+      << "no error box; stderr: " << program_->Stderr();
+  ::kill(program_->Pid(), SIGTERM);
+  const int code = WaitForEnd(EndLimit());
+  EXPECT_EQ(code, 1) << "after " << took_ << " s; stderr: " << program_->Stderr();
+}
+
 // Held after the signal, Right turns the view: the program still draws and
 // still takes keys.
 TEST_F(OutsideEndsTest, SigpipeIsIgnored) {
