@@ -12,7 +12,6 @@ namespace {
 using Ext = long double;
 using ZentorMath::Dot;
 using ZentorMath::Normalize;
-using ZentorMath::SegmentHitsTriangle;
 using ZentorMath::TriangleNormal;
 
 constexpr float kFreeSpeed = 0.05f;
@@ -47,7 +46,7 @@ void Step(TVector& p) {
 void CollideBall(int i) {
   bool here = false;  // a segment crosses triangle i itself
   for (int k = 1; k <= 3; ++k)
-    if (SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], BallSeg[k].First, BallSeg[k].Second)) {
+    if (SegmentHitsWall(i, BallSeg[k].First, BallSeg[k].Second)) {
       BallHit[k] = true;
       here = true;
     }

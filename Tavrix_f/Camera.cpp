@@ -9,7 +9,6 @@ namespace Tavrix_f {
 namespace {
 
 using Ext = long double;
-using ZentorMath::SegmentHitsTriangle;
 using ZentorMath::TriangleNormal;
 
 constexpr Ext kPi = 3.141592653589793238462643383279502884L;
@@ -18,13 +17,6 @@ constexpr float kTurnStep = 3;      // degrees per frame
 constexpr float kProbeHalf = 2;     // half-length of each probe segment
 
 float F(Ext v) { return static_cast<float>(v); }
-
-// True when the straight move from p to q passes through a room triangle.
-bool CrossesRoom(TVector p, TVector q) {
-  for (int i = 1; i <= WallCount; ++i)
-    if (SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], p, q)) return true;
-  return false;
-}
 
 // One step along the heading angle (degrees); sign -1 walks forward.
 void Walk(Ext headingDegrees, int sign) {
@@ -58,7 +50,7 @@ void MoveCamera() {
   // The probes only push back once a wall is near; a step that carries the
   // centre through a triangle (a corner, a thin edge) is refused outright.
   // Turns and looks of the frame stay.
-  if (!(CamPos == start) && CrossesRoom(start, CamPos)) CamPos = start;
+  if (!(CamPos == start) && SegmentHitsRoom(start, CamPos)) CamPos = start;
 }
 
 void CollideCamera(int i) {
@@ -69,9 +61,9 @@ void CollideCamera(int i) {
 
   // All three probes are tested, whatever the earlier ones gave.
   bool hit = false;
-  hit |= SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], xMinus, xPlus);
-  hit |= SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], yMinus, yPlus);
-  hit |= SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], zMinus, zPlus);
+  hit |= SegmentHitsWall(i, xMinus, xPlus);
+  hit |= SegmentHitsWall(i, yMinus, yPlus);
+  hit |= SegmentHitsWall(i, zMinus, zPlus);
   if (!hit) return;
 
   // One push of CamStep along -N, whichever side of the plane the camera
@@ -79,7 +71,7 @@ void CollideCamera(int i) {
   const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
   const TVector pushed{F(CamPos.x - Ext(n.x) * CamStep), F(CamPos.y - Ext(n.y) * CamStep),
                        F(CamPos.z - Ext(n.z) * CamStep)};
-  if (!CrossesRoom(CamPos, pushed)) CamPos = pushed;
+  if (!SegmentHitsRoom(CamPos, pushed)) CamPos = pushed;
 }
 
 }  // namespace Tavrix_f

@@ -7,10 +7,12 @@
 
 namespace Tavrix_f {
 
+using ZentorMath::PlaneDistance;
 using ZentorMath::TriangleNormal;
 
 OneBased<TVector, WallCount> WallA, WallB, WallC;
 OneBased<TVector, WallCount> WallNormal;
+OneBased<float, WallCount> WallDistance;
 OneBased<TTexCoord, WallCount> WallTexA, WallTexB, WallTexC;
 
 float FieldOfView = 0;
@@ -101,12 +103,24 @@ void InitSceneState() {
     WallB[i] = t.b;
     WallC[i] = t.c;
     WallNormal[i] = TriangleNormal(WallA[i], WallB[i], WallC[i]);
+    WallDistance[i] = PlaneDistance(WallNormal[i], WallA[i]);
   }
 
   for (int k = 1; k <= 3; ++k) BallSeg[k] = kBallStart[k - 1];
   BallArmed = true;
   BallDir = {0.55f, 0.55f, 0.55f};
   SphereMode = true;
+}
+
+bool SegmentHitsWall(int i, TVector P, TVector Q) {
+  return ZentorMath::SegmentHitsTriangleOnPlane(WallNormal[i], WallDistance[i], WallA[i], WallB[i],
+                                                WallC[i], P, Q);
+}
+
+bool SegmentHitsRoom(TVector P, TVector Q) {
+  for (int i = 1; i <= WallCount; ++i)
+    if (SegmentHitsWall(i, P, Q)) return true;
+  return false;
 }
 
 void InitScene() {
@@ -122,6 +136,7 @@ void ResetProgramState() {
   WallB.Clear();
   WallC.Clear();
   WallNormal.Clear();
+  WallDistance.Clear();
   WallTexA.Clear();
   WallTexB.Clear();
   WallTexC.Clear();

@@ -28,6 +28,9 @@ constexpr int WallCount = 20;
 // Room: seven parallel tables, entry i of each belongs to triangle i.
 extern OneBased<TVector, WallCount> WallA, WallB, WallC;
 extern OneBased<TVector, WallCount> WallNormal;  // TriangleNormal of A, B, C
+// The plane constant of each triangle, PlaneDistance(WallNormal[i], WallA[i]):
+// with WallNormal, the plane that every collision test of triangle i uses.
+extern OneBased<float, WallCount> WallDistance;
 extern OneBased<TTexCoord, WallCount> WallTexA, WallTexB, WallTexC;
 
 // Projection.
@@ -51,6 +54,13 @@ extern float BallSpeed;  // 0.05 while free, 0.06 after a bounce
 // Ball display: from InitScene on, exactly one of the two is true.
 extern bool LinesMode;
 extern bool SphereMode;
+
+// SegmentHitsTriangle of triangle i's vertices and the segment P-Q, bit for
+// bit, on the plane formed once in InitSceneState instead of for every call.
+bool SegmentHitsWall(int i, TVector P, TVector Q);
+// True when the segment P-Q touches any of the 20 triangles: for a move from
+// P to Q, whether it passes through the room's surface.
+bool SegmentHitsRoom(TVector P, TVector Q);
 
 // Fills the scene state (camera, projection parameters, room, ball) without
 // touching GL, so that headless tools and tests start from the exact state

@@ -42,6 +42,11 @@ float AngleBetween(TVector A, TVector B);
 // strictly on one side of the plane, and the point where the line meets the
 // plane passes the angle-sum test.
 bool SegmentHitsTriangle(TVector A, TVector B, TVector C, TVector P, TVector Q);
+// The same test on the triangle's plane formed beforehand, for triangles that
+// never change: with N = TriangleNormal(A, B, C) and d = PlaneDistance(N, A)
+// it gives SegmentHitsTriangle's answer for every P and Q, NaN included.
+bool SegmentHitsTriangleOnPlane(TVector N, float d, TVector A, TVector B, TVector C, TVector P,
+                                TVector Q);
 // True when P and Q lie strictly on the same side of the triangle's plane.
 bool BothOnOneSide(TVector A, TVector B, TVector C, TVector P, TVector Q);
 // Where the line from P towards Q meets the plane N . X + d = 0; P itself

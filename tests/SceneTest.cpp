@@ -23,6 +23,7 @@ using namespace Tavrix_f;
 using ZentorMath::Dot;
 using ZentorMath::PlaneDistance;
 using ZentorMath::SegmentHitsTriangle;
+using ZentorMath::TriangleNormal;
 
 // The declared types are part of the state's layout: 32-bit floats, one-byte
 // Booleans, 1-based tables of 20 and 3 entries.
@@ -58,6 +59,7 @@ std::string StaticStartMismatches() {
     zeroVec("WallB", i, WallB[i]);
     zeroVec("WallC", i, WallC[i]);
     zeroVec("WallNormal", i, WallNormal[i]);
+    if (Bits(WallDistance[i]) != 0) out << "WallDistance[" << i << "] ";
     for (const TTexCoord* t : {&WallTexA[i], &WallTexB[i], &WallTexC[i]})
       if (t->u != 0 || t->v != 0) out << "WallTex[" << i << "] ";
   }
@@ -223,6 +225,21 @@ TEST_F(SceneStart, NormalComponentsHaveTheirExactBits) {
   EXPECT_EQ(Bits(WallNormal[7].x), 0xBF7C8450u);  // -0.98639393
   EXPECT_EQ(Bits(WallNormal[7].z), 0x3E285836u);  // 0.16439900
   EXPECT_EQ(Bits(WallNormal[1].z), Bits(-1.0f));
+}
+
+TEST_F(SceneStart, PlaneTableHoldsTheBitsTheVerticesGive) {
+  // The collision tests read the plane from the tables instead of forming it
+  // from the vertices; the two must agree to the bit, sign of zero included.
+  for (int i = 1; i <= WallCount; ++i) {
+    SCOPED_TRACE(i);
+    const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
+    EXPECT_EQ(Bits(WallNormal[i].x), Bits(n.x));
+    EXPECT_EQ(Bits(WallNormal[i].y), Bits(n.y));
+    EXPECT_EQ(Bits(WallNormal[i].z), Bits(n.z));
+    EXPECT_EQ(Bits(WallDistance[i]), Bits(PlaneDistance(n, WallA[i])));
+  }
+  EXPECT_EQ(WallDistance[3], -36.0f);  // x = 36 with N = (1, 0, 0)
+  EXPECT_EQ(WallDistance[9], -6.0f);   // y = -6 with N = (0, -1, 0)
 }
 
 TEST_F(SceneStart, TextureCoordinates) {
