@@ -45,8 +45,13 @@ bool SegmentHitsTriangle(TVector A, TVector B, TVector C, TVector P, TVector Q);
 // The same test on the triangle's plane formed beforehand, for triangles that
 // never change: with N = TriangleNormal(A, B, C) and d = PlaneDistance(N, A)
 // it gives SegmentHitsTriangle's answer for every P and Q, NaN included.
+// Most segments clear of the plane are settled by SurelyBothOnOneSide; every
+// other call runs SegmentHitsTriangle's own steps.
 bool SegmentHitsTriangleOnPlane(TVector N, float d, TVector A, TVector B, TVector C, TVector P,
                                 TVector Q);
+// A quick side test in double: true only where an error bound proves that
+// BothOnOneSide, on the plane N . X + d = 0, is true; false means not sure.
+bool SurelyBothOnOneSide(TVector N, float d, TVector P, TVector Q);
 // True when P and Q lie strictly on the same side of the triangle's plane.
 bool BothOnOneSide(TVector A, TVector B, TVector C, TVector P, TVector Q);
 // Where the line from P towards Q meets the plane N . X + d = 0; P itself
