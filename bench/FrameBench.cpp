@@ -9,7 +9,10 @@
 // the room (it leaves through the wall z = 0 after some 53,000 frames).
 //
 // Trace: the whole quelvarn-trace process for 10^6 frames with --every
-// 100000, timed from outside, reported as frames per second.
+// 100000, timed from outside, reported as frames per second. With
+// QUELVARN_BASELINE_TRACE naming another build's quelvarn-trace, every
+// repetition runs that one too, right before, and reports its frames per
+// second and the speed-up, so that the two are measured side by side.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -47,18 +50,30 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->ArgName("lines")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Seconds that one run of the trace at `path` takes, or a negative value
+// when it fails.
+double TimeTrace(const std::string& path) {
+  const std::string command =
+      "'" + path + "' --frames " + std::to_string(kTraceFrames) + " --every 100000 >/dev/null";
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_TraceProcess(benchmark::State& state) {
-  const std::string command = std::string("'") + QUELVARN_TRACE_PATH + "' --frames " +
-                              std::to_string(kTraceFrames) + " --every 100000 >/dev/null";
+  const char* baseline = std::getenv("QUELVARN_BASELINE_TRACE");
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0) {
+    const double before = baseline && *baseline ? TimeTrace(baseline) : 0;
+    const double took = TimeTrace(QUELVARN_TRACE_PATH);
+    if (took < 0 || before < 0) {
       state.SkipWithError("quelvarn-trace failed");
       break;
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(took.count());
-    state.counters["frames_per_second"] = kTraceFrames / took.count();
+    state.SetIterationTime(took);
+    state.counters["frames_per_second"] = kTraceFrames / took;
+    if (before == 0) continue;
+    state.counters["baseline_frames_per_second"] = kTraceFrames / before;
+    state.counters["speedup"] = before / took;
   }
 }
 BENCHMARK(BM_TraceProcess)

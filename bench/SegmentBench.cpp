@@ -1,13 +1,21 @@
 // Cost of one segment-triangle test, measured the way a frame spends it: a
 // fixed set of short probe segments, each tested against the room's 20
-// triangles in index order. Beside it, a plain Moller-Trumbore segment test
-// in double precision, for scale. Both are reported as time per call, and a
-// closing line gives their ratio (medians when run with repetitions).
+// triangles in index order. Three tests side by side: SegmentHitsTriangle,
+// which forms the plane for every call; the room's path SegmentHitsWall, on
+// the planes formed once (the one the ball and the camera use); and a plain
+// Moller-Trumbore segment test in double precision, for scale. All are
+// reported as time per call, and closing lines give the ratios to
+// Moller-Trumbore (medians when run with repetitions).
 //
-// The segments are 4 units long and parallel to an axis, like the ball's and
-// the camera's probes: three through each centre point, the centres seeded
-// and fixed, half of them within 2.5 units in front of some triangle and half
-// anywhere in the room. Most calls are rejected by the plane-side test.
+// Two sets of segments. "probes": 4 units long and parallel to an axis, like
+// the ball's and the camera's probes: three through each centre point, the
+// centres seeded and fixed, half of them within 2.5 units in front of some
+// triangle and half anywhere in the room. "frames": the very segments that
+// frames test, taken from a headless run of the scene (the ball in free
+// flight, the camera walking in circles into the walls). Most calls of both
+// are rejected by the plane-side test.
+#include "Tavrix_f/Frame.h"
+#include "Tavrix_f/Keys.h"
 #include "Tavrix_f/Scene.h"
 #include "ZentorMath/ZentorMath.h"
 
@@ -28,10 +36,9 @@ using Tavrix_f::WallA;
 using Tavrix_f::WallB;
 using Tavrix_f::WallC;
 using Tavrix_f::WallCount;
+using Tavrix_f::WallDistance;
 using Tavrix_f::WallNormal;
 using ZentorMath::TVector;
-
-using SegmentTest = bool (*)(TVector, TVector, TVector, TVector, TVector);
 
 struct Segment {
   TVector p, q;
@@ -91,19 +98,46 @@ std::vector<Segment> MakeSegments() {
   return segments;
 }
 
-const std::vector<Segment>& Segments() {
-  static const std::vector<Segment> segments = MakeSegments();
+// The ball's three segments and the camera's three probes of every 25th of
+// 50,000 frames, run headless from the start state. The camera walks forward
+// and turns right for 60 frames of every 120, so it keeps meeting walls.
+std::vector<Segment> RecordFrameSegments() {
+  std::vector<Segment> segments;
+  Tavrix_f::KeyForward = true;
+  for (int frame = 1; frame <= 50000; ++frame) {
+    Tavrix_f::KeyRight = frame % 120 < 60;
+    Tavrix_f::ComposeFrame();
+    if (frame % 25 != 0) continue;
+    for (int k = 1; k <= 3; ++k) segments.push_back({Tavrix_f::BallSeg[k].First, Tavrix_f::BallSeg[k].Second});
+    const TVector c = Tavrix_f::CamPos;
+    segments.push_back({{c.x - 2, c.y, c.z}, {c.x + 2, c.y, c.z}});
+    segments.push_back({{c.x, c.y - 2, c.z}, {c.x, c.y + 2, c.z}});
+    segments.push_back({{c.x, c.y, c.z - 2}, {c.x, c.y, c.z + 2}});
+  }
+  // Back to the start state, in which the other set is made.
+  Tavrix_f::ResetProgramState();
+  Tavrix_f::InitSceneState();
   return segments;
 }
 
-void RunPasses(benchmark::State& state, SegmentTest test) {
-  const std::vector<Segment>& segments = Segments();
+// Set 0: the seeded probes; set 1: the frames' own segments.
+const std::vector<Segment>& Segments(int set) {
+  static const std::vector<Segment> frames = RecordFrameSegments();
+  static const std::vector<Segment> probes = MakeSegments();
+  return set == 0 ? probes : frames;
+}
+
+template <class Test>
+void RunPasses(benchmark::State& state, Test test) {
+  const int set = int(state.range(0));
+  const std::vector<Segment>& segments = Segments(set);
   int hits = 0;
   for (auto _ : state) {
     for (const Segment& s : segments)
-      for (int i = 1; i <= WallCount; ++i) hits += test(WallA[i], WallB[i], WallC[i], s.p, s.q);
+      for (int i = 1; i <= WallCount; ++i) hits += test(i, s.p, s.q);
     benchmark::DoNotOptimize(hits);
   }
+  state.SetLabel(set == 0 ? "probes" : "frames");
   // Calls per second, inverted: seconds per call.
   using benchmark::Counter;
   state.counters["per_call"] = Counter(double(segments.size()) * WallCount,
@@ -111,12 +145,20 @@ void RunPasses(benchmark::State& state, SegmentTest test) {
 }
 
 void BM_SegmentHitsTriangle(benchmark::State& state) {
-  RunPasses(state, ZentorMath::SegmentHitsTriangle);
+  RunPasses(state, [](int i, TVector p, TVector q) {
+    return ZentorMath::SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], p, q);
+  });
 }
-void BM_MollerTrumbore(benchmark::State& state) { RunPasses(state, MollerTrumboreSegment); }
+void BM_SegmentHitsWall(benchmark::State& state) { RunPasses(state, Tavrix_f::SegmentHitsWall); }
+void BM_MollerTrumbore(benchmark::State& state) {
+  RunPasses(state, [](int i, TVector p, TVector q) {
+    return MollerTrumboreSegment(WallA[i], WallB[i], WallC[i], p, q);
+  });
+}
 
-BENCHMARK(BM_SegmentHitsTriangle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MollerTrumbore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SegmentHitsTriangle)->ArgName("set")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SegmentHitsWall)->ArgName("set")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MollerTrumbore)->ArgName("set")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Passes every report on to the display reporter that the command line asks
 // for, and keeps the per-call time of each benchmark: the median when
@@ -133,23 +175,27 @@ class PerCallReporter : public benchmark::BenchmarkReporter {
       if (counter == run.counters.end()) continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type != Run::RT_Iteration && !median) continue;
-      Figure& f = figures_[run.run_name.function_name];
+      Figure& f = figures_[run.run_name.function_name + "/" + run.run_name.args];
       if (median || !f.median) f = {counter->second.value * 1e9, median};
     }
   }
 
   // On the error stream, beside the context lines, so that a JSON or CSV
   // report on the output stream stays well-formed.
-  void PrintRatio() const {
-    const auto sht = figures_.find("BM_SegmentHitsTriangle");
-    const auto mt = figures_.find("BM_MollerTrumbore");
-    if (sht == figures_.end() || mt == figures_.end()) return;
+  void PrintRatios() const {
     std::fflush(stdout);
-    std::fprintf(stderr,
-                 "per call%s: SegmentHitsTriangle %.2f ns, Moller-Trumbore (double) %.2f ns, "
-                 "ratio %.2f\n",
-                 sht->second.median ? " (medians)" : "", sht->second.ns, mt->second.ns,
-                 sht->second.ns / mt->second.ns);
+    for (const char* set : {"set:0", "set:1"}) {
+      const auto sht = figures_.find(std::string("BM_SegmentHitsTriangle/") + set);
+      const auto wall = figures_.find(std::string("BM_SegmentHitsWall/") + set);
+      const auto mt = figures_.find(std::string("BM_MollerTrumbore/") + set);
+      if (sht == figures_.end() || wall == figures_.end() || mt == figures_.end()) continue;
+      std::fprintf(stderr,
+                   "%s, per call%s: SegmentHitsTriangle %.2f ns, SegmentHitsWall %.2f ns, "
+                   "Moller-Trumbore (double) %.2f ns; ratios to Moller-Trumbore %.2f and %.2f\n",
+                   set[4] == '0' ? "probes" : "frames", sht->second.median ? " (medians)" : "",
+                   sht->second.ns, wall->second.ns, mt->second.ns, sht->second.ns / mt->second.ns,
+                   wall->second.ns / mt->second.ns);
+    }
   }
 
  private:
@@ -163,23 +209,27 @@ class PerCallReporter : public benchmark::BenchmarkReporter {
 
 // What the segment set exercises, so that the figures can be read.
 void DescribeSegments() {
-  const std::vector<Segment>& segments = Segments();
-  int calls = 0, planeRejected = 0, hits = 0, mtHits = 0, disagree = 0;
-  for (const Segment& s : segments)
-    for (int i = 1; i <= WallCount; ++i) {
-      const bool hit = ZentorMath::SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], s.p, s.q);
-      const bool mtHit = MollerTrumboreSegment(WallA[i], WallB[i], WallC[i], s.p, s.q);
-      ++calls;
-      planeRejected += ZentorMath::BothOnOneSide(WallA[i], WallB[i], WallC[i], s.p, s.q);
-      hits += hit;
-      mtHits += mtHit;
-      disagree += hit != mtHit;
-    }
-  std::fprintf(stderr,
-               "%zu segments x %d triangles = %d calls per pass: %.1f%% rejected by the "
-               "plane test, %d hits (Moller-Trumbore %d, %d calls disagree)\n",
-               segments.size(), WallCount, calls, 100.0 * planeRejected / calls, hits, mtHits,
-               disagree);
+  for (int set = 0; set <= 1; ++set) {
+    const std::vector<Segment>& segments = Segments(set);
+    int calls = 0, planeRejected = 0, quick = 0, hits = 0, mtHits = 0, disagree = 0;
+    for (const Segment& s : segments)
+      for (int i = 1; i <= WallCount; ++i) {
+        const bool hit = ZentorMath::SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], s.p, s.q);
+        const bool mtHit = MollerTrumboreSegment(WallA[i], WallB[i], WallC[i], s.p, s.q);
+        ++calls;
+        planeRejected += ZentorMath::BothOnOneSide(WallA[i], WallB[i], WallC[i], s.p, s.q);
+        quick += ZentorMath::SurelyBothOnOneSide(WallNormal[i], WallDistance[i], s.p, s.q);
+        hits += hit;
+        mtHits += mtHit;
+        disagree += hit != mtHit;
+      }
+    std::fprintf(stderr,
+                 "%s: %zu segments x %d triangles = %d calls per pass: %.1f%% rejected by the "
+                 "plane test (%.1f%% by the quick test in double), %d hits (Moller-Trumbore %d, "
+                 "%d calls disagree)\n",
+                 set == 0 ? "probes" : "frames", segments.size(), WallCount, calls,
+                 100.0 * planeRejected / calls, 100.0 * quick / calls, hits, mtHits, disagree);
+  }
 }
 
 }  // namespace
@@ -192,7 +242,7 @@ int main(int argc, char** argv) {
   DescribeSegments();
   PerCallReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatios();
   benchmark::Shutdown();
   return 0;
 }
