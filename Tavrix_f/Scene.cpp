@@ -112,11 +112,6 @@ void InitSceneState() {
   SphereMode = true;
 }
 
-bool SegmentHitsWall(int i, TVector P, TVector Q) {
-  return ZentorMath::SegmentHitsTriangleOnPlane(WallNormal[i], WallDistance[i], WallA[i], WallB[i],
-                                                WallC[i], P, Q);
-}
-
 bool SegmentHitsRoom(TVector P, TVector Q) {
   for (int i = 1; i <= WallCount; ++i)
     if (SegmentHitsWall(i, P, Q)) return true;

@@ -57,7 +57,12 @@ extern bool SphereMode;
 
 // SegmentHitsTriangle of triangle i's vertices and the segment P-Q, bit for
 // bit, on the plane formed once in InitSceneState instead of for every call.
-bool SegmentHitsWall(int i, TVector P, TVector Q);
+// Inline: the quick side test settles most calls without a call.
+inline bool SegmentHitsWall(int i, TVector P, TVector Q) {
+  if (ZentorMath::SurelyBothOnOneSide(WallNormal[i], WallDistance[i], P, Q)) return false;
+  return ZentorMath::SegmentHitsTriangleOnPlane(WallNormal[i], WallDistance[i], WallA[i], WallB[i],
+                                                WallC[i], P, Q);
+}
 // True when the segment P-Q touches any of the 20 triangles: for a move from
 // P to Q, whether it passes through the room's surface.
 bool SegmentHitsRoom(TVector P, TVector Q);

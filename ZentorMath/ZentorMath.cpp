@@ -124,65 +124,8 @@ bool SegmentHitsTriangle(TVector A, TVector B, TVector C, TVector P, TVector Q) 
   return HitsOnPlane(n, PlaneDistance(n, A), A, B, C, P, Q);
 }
 
-namespace {
-
-// A quick side test in double that answers only where it is proven to agree
-// with BothOnOneSideOfPlane, and otherwise says "not sure".
-//
-// The exact test rounds s = ((N.x*X.x + N.y*X.y) + N.z*X.z) + d, formed in
-// long double, to a float for X = P and X = Q, and asks whether the product
-// of the two floats, rounded to a float, is > 0. Here the same sum is formed
-// in double, S, together with m = ((|N.x*X.x| + |N.y*X.y|) + |N.z*X.z|) + |d|.
-//
-// - Every product of two floats has at most 48 significant bits and a size
-//   between 2^-298 and 2^256, so it is exact in double and in long double;
-//   only the three additions round. For a sum of four terms each format's
-//   result lies within g3(u) * M of the true sum T, with M the true sum of
-//   the terms' sizes and g3(u) = 3u / (1 - 3u): u = 2^-53 for double, 2^-64
-//   for long double (or 2^-53 where long double is double, or where the x87
-//   works to 53 bits; where double sums are carried wider and rounded twice,
-//   each still errs by less than 1.001 * 2^-53 of its size, which the
-//   margins below absorb). m, also rounded three times, is >= M (1 - 2^-53)^3.
-//   So the long double sum L and S differ by at most
-//   E <= 2 g3(1.001 * 2^-53) M < 6.02 * 2^-53 * m < 2^-50 * m.
-// - A side is "sure" when |S| > 2^-49 m (at least 2E) and |S| >= 2^-60.
-//   Then L has the sign of S and |L| >= |S| - E >= |S| / 2 >= 2^-61, so the
-//   float it rounds to has the same sign and |s| >= 2^-61 (2^-61 is a
-//   float, and rounding is monotonic). The product of two such floats is
-//   exact in long double and at least 2^-122 in size, far above the float
-//   underflow (a product that rounds to 0 counts as touching); it may round
-//   to an infinity, which keeps its sign. With both sides sure and of one
-//   sign, the exact test is true. Where |S| >= 2^-60, m is nearly as large, so
-//   2^-49 m is a normal double and exact.
-// - A NaN or an infinity among the inputs makes S or m NaN or infinite
-//   (m is finite whenever every term is, as no finite term exceeds 2^256),
-//   and every comparison above is then false: not sure.
-//
-// The test never answers "not on one side"; those calls, and every call it
-// is not sure of, take the exact path.
-double SideInDouble(TVector n, float d, TVector x, double& size) {
-  const double a = double(n.x) * x.x, b = double(n.y) * x.y, c = double(n.z) * x.z;
-  size = ((std::fabs(a) + std::fabs(b)) + std::fabs(c)) + std::fabs(double(d));
-  return ((a + b) + c) + d;
-}
-
-bool SureSide(double side, double size) {
-  const double s = std::fabs(side);
-  return s > 0x1p-49 * size && s >= 0x1p-60;
-}
-
-}  // namespace
-
-bool SurelyBothOnOneSide(TVector N, float d, TVector P, TVector Q) {
-  double sizeP, sizeQ;
-  const double sP = SideInDouble(N, d, P, sizeP);
-  const double sQ = SideInDouble(N, d, Q, sizeQ);
-  return SureSide(sP, sizeP) && SureSide(sQ, sizeQ) && (sP > 0) == (sQ > 0);
-}
-
 bool SegmentHitsTriangleOnPlane(TVector N, float d, TVector A, TVector B, TVector C, TVector P,
                                 TVector Q) {
-  if (SurelyBothOnOneSide(N, d, P, Q)) return false;
   return HitsOnPlane(N, d, A, B, C, P, Q);
 }
 

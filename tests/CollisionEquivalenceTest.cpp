@@ -69,12 +69,15 @@ struct Tally {
   }
 };
 
-// Fast and exact answers for one segment and one triangle; on a mismatch,
-// a message with everything needed to replay it, otherwise empty.
-std::string Compare(const Triangle& t, TVector p, TVector q, Tally& tally) {
-  const bool fast = SegmentHitsTriangleOnPlane(t.n, t.d, t.a, t.b, t.c, p, q);
-  const bool exact = SegmentHitsTriangle(t.a, t.b, t.c, p, q);
+// Fast and exact answers for one segment and one triangle (room triangle
+// `wall`, whose fast answer is SegmentHitsWall's, or else one of its own);
+// on a mismatch, a message with everything needed to replay it, otherwise
+// empty.
+std::string Compare(const Triangle& t, TVector p, TVector q, Tally& tally, int wall = 0) {
   const bool sure = SurelyBothOnOneSide(t.n, t.d, p, q);
+  const bool fast = wall ? SegmentHitsWall(wall, p, q)
+                         : !sure && SegmentHitsTriangleOnPlane(t.n, t.d, t.a, t.b, t.c, p, q);
+  const bool exact = SegmentHitsTriangle(t.a, t.b, t.c, p, q);
   ++tally.calls;
   tally.sure += sure;
   tally.hits += exact;
@@ -143,8 +146,8 @@ TEST_F(CollisionEquivalence, HardCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 1; i <= WallCount; ++i) {
-      EXPECT_EQ(Compare(RoomTriangle(i), c.p, c.q, tally), "") << "triangle " << i;
-      EXPECT_EQ(Compare(RoomTriangle(i), c.q, c.p, tally), "") << "triangle " << i << ", swapped";
+      EXPECT_EQ(Compare(RoomTriangle(i), c.p, c.q, tally, i), "") << "triangle " << i;
+      EXPECT_EQ(Compare(RoomTriangle(i), c.q, c.p, tally, i), "") << "triangle " << i << ", swapped";
     }
   }
 }
@@ -280,7 +283,7 @@ TEST_F(CollisionEquivalence, SeededSegmentsAgainstTheRoomsTriangles) {
     TVector p, q;
     maker.Make(RoomTriangle(1 + maker.Below(WallCount)), p, q);
     for (int i = 1; i <= WallCount; ++i) {
-      const std::string why = Compare(RoomTriangle(i), p, q, tally);
+      const std::string why = Compare(RoomTriangle(i), p, q, tally, i);
       if (why.empty()) continue;
       ADD_FAILURE() << "seed " << seed << ", segment " << k << ": " << why;
       ++failures;
