@@ -72,14 +72,14 @@ bool SegmentHitsTriangleOnPlane(TVector N, float d, TVector A, TVector B, TVecto
 //   margins below absorb). m, also rounded three times, is >= M (1 - 2^-53)^3.
 //   So the long double sum L and S differ by at most
 //   E <= 2 g3(1.001 * 2^-53) M < 6.02 * 2^-53 * m < 2^-50 * m.
-// - A side is "sure" when |S| > 2^-49 m (more than 2E) and |S| >= 2^-60.
-//   Then L has the sign of S and |L| >= |S| - E > |S| / 2 >= 2^-61, so the
+// - A side is "sure" when |S| > 2^-49 m (more than 2E) and |S| > 2^-60.
+//   Then L has the sign of S and |L| >= |S| - E > |S| / 2 > 2^-61, so the
 //   float it rounds to has the same sign and |s| >= 2^-61 (2^-61 is a
 //   float, and rounding is monotonic). The product of two such floats is
 //   exact in long double and at least 2^-122 in size, far above the float
 //   underflow (a product that rounds to 0 counts as touching); it may round
 //   to an infinity, which keeps its sign. With both sides sure and of one
-//   sign, the exact test is true. Where |S| >= 2^-60, m is nearly as large,
+//   sign, the exact test is true. Where |S| > 2^-60, m is nearly as large,
 //   so 2^-49 m is a normal double and exact.
 // - A NaN or an infinity among the inputs makes S or m NaN or infinite
 //   (m is finite whenever every term is, as no finite term exceeds 2^256),
@@ -88,16 +88,17 @@ bool SegmentHitsTriangleOnPlane(TVector N, float d, TVector A, TVector B, TVecto
 // The test never answers "not on one side"; those calls, and every call it
 // is not sure of, take the exact steps.
 inline bool SurelyBothOnOneSide(TVector N, float d, TVector P, TVector Q) {
-  const auto sure = [&](TVector x, bool& positive) {
+  // Both sides at once and without branches: nearly every call is sure.
+  const auto side = [&](TVector x, double& margin) {
     const double a = double(N.x) * x.x, b = double(N.y) * x.y, c = double(N.z) * x.z;
     const double m = ((std::fabs(a) + std::fabs(b)) + std::fabs(c)) + std::fabs(double(d));
-    const double side = ((a + b) + c) + d;
-    const double size = std::fabs(side);
-    positive = side > 0;
-    return size > 0x1p-49 * m && size >= 0x1p-60;
+    const double bound = 0x1p-49 * m;
+    margin = bound > 0x1p-60 ? bound : 0x1p-60;  // NaN m gives 2^-60; S is NaN then too
+    return ((a + b) + c) + d;
   };
-  bool pPositive, qPositive;
-  return sure(P, pPositive) && sure(Q, qPositive) && pPositive == qPositive;
+  double marginP, marginQ;
+  const double sP = side(P, marginP), sQ = side(Q, marginQ);
+  return (std::fabs(sP) > marginP) & (std::fabs(sQ) > marginQ) & ((sP > 0) == (sQ > 0));
 }
 // True when P and Q lie strictly on the same side of the triangle's plane.
 bool BothOnOneSide(TVector A, TVector B, TVector C, TVector P, TVector Q);
