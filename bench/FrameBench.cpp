@@ -5,8 +5,8 @@
 // wall drawing's GL calls, which find no context and draw nothing), MoveBall
 // and DrawSphere. In sphere mode DrawSphere still has GLU work out its
 // sphere for GL calls that draw nothing; lines mode shows the frame without
-// it. The scene starts afresh every 20,000 frames so that the ball stays in
-// the room (it leaves through the wall z = 0 after some 53,000 frames).
+// it. The scene starts afresh every 20,000 frames, so that every run sees
+// the same frames: the start and the ball's first bounces.
 //
 // Trace: the whole quelvarn-trace process for 10^6 frames with --every
 // 100000, timed from outside, reported as frames per second. With
