@@ -2,15 +2,6 @@
 # own source package and GoogleTest from Debian's sources, both built with the
 # mingw-w64 toolchain into build-windows/deps/. Source it after common.sh.
 
-WINDOWS_PACKAGES=(
-  g++-mingw-w64-x86-64-posix
-  wine wine64
-  # apt-get source unpacks with dpkg-source.
-  dpkg-dev
-  # GoogleTest's sources in /usr/src/googletest.
-  googletest
-  xvfb xauth
-)
 WINDOWS_BUILD=$ROOT/build-windows
 WINDOWS_DEPS=$WINDOWS_BUILD/deps
 WINDOWS_PREFIX=$WINDOWS_DEPS/prefix
@@ -19,10 +10,7 @@ WINDOWS_TOOLCHAIN=$ROOT/cmake/mingw-w64.cmake
 # both systems decode the same bits and number errors alike.
 JPEG_SOURCE_PACKAGE=libjpeg-turbo
 
-install_windows_packages() {
-  PACKAGES=("${WINDOWS_PACKAGES[@]}")
-  install_packages
-}
+install_windows_packages() { install_packages "${WINDOWS_PACKAGES[@]}"; }
 
 # A deb-src entry for the mirror this machine's apt already uses, so that
 # apt-get source finds the package. As root it is written once; otherwise the
@@ -111,4 +99,46 @@ build_windows() {
     -DCMAKE_PREFIX_PATH="$WINDOWS_PREFIX" -DCMAKE_FIND_ROOT_PATH="$WINDOWS_PREFIX" \
     -DQUELVARN_WERROR=$werror -DQUELVARN_BENCH=OFF "$@" >/dev/null
   cmake --build "$WINDOWS_BUILD" -j "$(nproc)"
+}
+
+# A private Xvfb and a Wine prefix of the build's own, for building (the
+# images are made by a Windows program) and testing. The prefix's server is
+# kept running, with Wine's desktop on this Xvfb, so that the test programs'
+# own servers can come and go. stop_wine_session ends both.
+WINE_XVFB_PID=""
+start_wine_session() {
+  export WINEPREFIX=$WINDOWS_BUILD/wine-prefix WINEDEBUG=-all
+  # No Mono or Gecko: nothing here needs them, and their installers would ask.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$WINDOWS_BUILD"
+  local display_file
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
+  WINE_XVFB_PID=$!
+  local _
+  for _ in $(seq 100); do
+    grep -q . "$display_file" && break
+    kill -0 "$WINE_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! grep -q . "$display_file"; then
+    echo "scripts: Xvfb did not start" >&2
+    rm -f "$display_file"
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$display_file")"
+  rm -f "$display_file"
+  if [ ! -d "$WINEPREFIX" ]; then
+    echo "Making the Wine prefix $WINEPREFIX (once)"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w  # until the prefix's first server has ended
+  fi
+  wineserver -p
+  wine cmd /c exit >/dev/null 2>&1
+}
+
+stop_wine_session() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  [ -n "$WINE_XVFB_PID" ] && kill "$WINE_XVFB_PID" 2>/dev/null || true
+  WINE_XVFB_PID=""
 }
