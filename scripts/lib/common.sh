@@ -62,11 +62,13 @@ PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy)
 
 # The Windows build (scripts/test --windows, scripts/package-windows): the
 # cross compiler, Wine to run what it builds, dpkg-source for apt-get source,
-# GoogleTest's sources, and the X server the tests run on.
+# GoogleTest's sources, the X server the tests run on, and zip for the
+# package.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix
   wine wine64
   dpkg-dev
   googletest
   xvfb xauth
+  zip unzip
 )

@@ -1,8 +1,9 @@
 // The Windows build's quelvarn.exe in a real window: Wine's windows are X
 // windows, so the harness drives them on a private Xvfb as it drives the
 // Linux program's. Its caption and place, the start view from one-colour
-// images, L and S, a resize, the ends by Escape and by closing, and the
-// error boxes of a missing and an unreadable wall.jpg.
+// images, L and S, a resize, Enter, the ends by Escape and by closing, and the
+// error boxes of a missing and an unreadable wall.jpg and of a missing GL
+// library.
 //
 // The Windows build's CTest runs these (one test per process) with the
 // program in QUELVARN_WINDOWS_PROGRAM and Wine in QUELVARN_WINE; without
@@ -77,7 +78,8 @@ class WineWindowTest : public ::testing::Test {
   // Puts the program and the one-colour images into the test's directory (or
   // a directory below it) and starts it; without an image of the list it is
   // left out.
-  void Launch(const std::vector<std::string>& images = {"wall.jpg", "pillar.jpg", "sphere.jpg"}) {
+  void Launch(const std::vector<std::string>& images = {"wall.jpg", "pillar.jpg", "sphere.jpg"},
+              const std::string& dllOverrides = "") {
     fs::create_directories(dir_);
     for (const std::string& image : images) {
       if (image == "wall.jpg") colours_.Wall = WriteImage(dir_ / image, kWallColour);
@@ -92,6 +94,7 @@ class WineWindowTest : public ::testing::Test {
     options.Display = Server().Display();
     options.WorkDir = temp_.Path();
     options.Env = {{"WINEDEBUG", "-all"}};
+    if (!dllOverrides.empty()) options.Env.emplace_back("WINEDLLOVERRIDES", dllOverrides);
     run_ = std::make_unique<Harness::Program>(options);
     x_ = std::make_unique<Harness::XClient>(Server().Display());
   }
@@ -244,6 +247,26 @@ TEST_F(WineWindowTest, ResizeSetsTheProjectionForTheNewSize) {
   PressEscapeAndExpectExitCode0();
 }
 
+// Enter asks for 640 x 480 at 16 bits, which Xvfb's one mode refuses, and
+// maximises the window, which Wine leaves to a window manager and a private
+// server has none of; so the size may stay. The program goes on drawing the
+// room for whatever size the window has, and Escape ends it with exit code
+// 0 and the screen in its own mode.
+TEST_F(WineWindowTest, EnterKeepsTheProgramDrawingAndEscapeStillEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Rect screen = x_->ScreenSize();
+  ASSERT_EQ(WaitForStartView().Other(), 0);
+  x_->Tap(XK_Return);
+  x_->Tap(XK_Return);  // a repeat asks again
+  const Comparison c = WaitForStartView();
+  EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
+  EXPECT_TRUE(c.MostlyMatching());
+  PressEscapeAndExpectExitCode0();
+  const Rect after = x_->ScreenSize();
+  EXPECT_EQ(after.Width, screen.Width);
+  EXPECT_EQ(after.Height, screen.Height);
+}
+
 // Wide-character paths: a directory with letters outside ASCII holds the
 // program and its images, which are found and drawn.
 TEST_F(WineWindowTest, DirectoryWithNonAsciiLettersHoldsTheImages) {
@@ -270,6 +293,13 @@ TEST_F(WineWindowTest, DirectoryNamedWallShowsTheErrorBoxThenExitCode1) {
   Launch({"pillar.jpg", "sphere.jpg"});
   fs::create_directory(dir_ / "wall.jpg");
   ExpectBoxThenExit(1, "Cannot open file \"" + MessagePath("WALL.JPG") + "\". Is a directory");
+}
+
+// Wine leaves out a library whose override is empty: GLU32.DLL cannot be
+// loaded, which the program says in a box before any window, then exit 1.
+TEST_F(WineWindowTest, MissingGluShowsTheErrorBoxThenExitCode1) {
+  Launch({"wall.jpg", "pillar.jpg", "sphere.jpg"}, "mscoree,mshtml=;glu32=");
+  ExpectBoxThenExit(1, "quelvarn: cannot load GLU32.DLL");
 }
 
 }  // namespace
