@@ -37,7 +37,8 @@
   X(glPixelStorei) X(glPopMatrix) X(glPushMatrix) X(glReadPixels) X(glRotatef)              \
   X(glShadeModel) X(glTexCoord2f) X(glTexEnvf) X(glTexImage2D) X(glTexParameterf)           \
   X(glTranslatef) X(glVertex3f) X(glViewport) X(glFinish) X(glGetError)                     \
-  X(wglCreateContext) X(wglDeleteContext) X(wglMakeCurrent) X(wglGetCurrentContext)
+  X(wglCreateContext) X(wglDeleteContext) X(wglMakeCurrent) X(wglGetCurrentContext)      \
+  X(wglGetProcAddress)
 
 // The GLU entry points: name, result, parameters, arguments. The calls of
 // all but gluSphere are defined in this file.

@@ -229,7 +229,13 @@ int ChoosePixelFormat(TDeviceContext dc, const TPixelFormatRequest& request) {
   HDC hdc = DCOf(dc);
   if (!hdc) return 0;
   const PIXELFORMATDESCRIPTOR pfd = Descriptor(request);
-  return ::ChoosePixelFormat(hdc, &pfd);
+  const int format = ::ChoosePixelFormat(hdc, &pfd);
+  if (format == 0)
+    std::fprintf(stderr,
+                 "quelvarn: no OpenGL pixel format: the display offers no double-buffered RGBA "
+                 "format with a depth buffer (%s). Is an OpenGL driver installed?\n",
+                 LastErrorText().c_str());
+  return format;
 }
 
 bool SetPixelFormat(TDeviceContext dc, int format, const TPixelFormatRequest& request) {
@@ -260,6 +266,14 @@ void DeleteContext(TGLContext rc) {
 
 void SwapBuffers(TDeviceContext dc) {
   if (HDC hdc = DCOf(dc)) ::SwapBuffers(hdc);
+}
+
+bool SetSwapInterval(int interval) {
+  // An extension: its entry point is asked of the context current now.
+  using SwapIntervalFn = BOOL(WINAPI*)(int);
+  const auto swapInterval = reinterpret_cast<SwapIntervalFn>(
+      reinterpret_cast<void*>(wglGetProcAddress("wglSwapIntervalEXT")));
+  return swapInterval && swapInterval(interval);
 }
 
 // --- Application -------------------------------------------------------------

@@ -20,7 +20,6 @@
 #include <fstream>
 #include <memory>
 
-#include "Tavrix_f/PictureFile.h"
 #include "tests/harness/Harness.h"
 #include "tests/window/RoomCompare.h"
 #include "tests/window/RoomView.h"
@@ -35,8 +34,6 @@ constexpr int kFrameLeft = 205, kFrameTop = 8, kFrameWidth = 474, kFrameHeight =
 constexpr double kStartSeconds = 120;  // Wine starts slowly on a loaded machine
 constexpr double kWaitSeconds = 60;
 constexpr double kExitSeconds = 30;
-// A missing image ends the program as on Linux.
-constexpr int kMissingImageExitCode = 0;
 
 std::string EnvOr(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -157,10 +154,10 @@ class WineWindowTest : public ::testing::Test {
     EXPECT_NE(run_->Stderr().find(message), std::string::npos) << run_->Stderr();
   }
 
-  // The upper-cased path of a file in the program's directory, as the
-  // program's messages name it.
+  // The path of a file in the program's directory as the program looks for
+  // it, which its messages name.
   std::string MessagePath(const std::string& name) const {
-    return Tavrix_f::UpperCaseAscii(WindowsPath(fs::canonical(dir_)) + "\\" + name);
+    return WindowsPath(fs::canonical(dir_)) + "\\" + name;
   }
 
   Harness::TempDir temp_;
@@ -277,10 +274,10 @@ TEST_F(WineWindowTest, DirectoryWithNonAsciiLettersHoldsTheImages) {
   PressEscapeAndExpectExitCode0();
 }
 
-TEST_F(WineWindowTest, MissingWallShowsTheErrorBoxNamingItsPathThenEnds) {
+TEST_F(WineWindowTest, MissingWallShowsTheErrorBoxNamingItsPathThenExitCode1) {
   dir_ = temp_.Path() / "Příliš";
   Launch({"pillar.jpg", "sphere.jpg"});
-  ExpectBoxThenExit(kMissingImageExitCode, "Picture " + MessagePath("WALL.JPG") + " not found !!!");
+  ExpectBoxThenExit(1, "Picture " + MessagePath("wall.jpg") + " not found !!!");
 }
 
 TEST_F(WineWindowTest, GarbageWallShowsTheErrorBoxThenExitCode1) {
@@ -292,7 +289,7 @@ TEST_F(WineWindowTest, GarbageWallShowsTheErrorBoxThenExitCode1) {
 TEST_F(WineWindowTest, DirectoryNamedWallShowsTheErrorBoxThenExitCode1) {
   Launch({"pillar.jpg", "sphere.jpg"});
   fs::create_directory(dir_ / "wall.jpg");
-  ExpectBoxThenExit(1, "Cannot open file \"" + MessagePath("WALL.JPG") + "\". Is a directory");
+  ExpectBoxThenExit(1, "Cannot open file \"" + MessagePath("wall.jpg") + "\". Is a directory");
 }
 
 // Wine leaves out a library whose override is empty: GLU32.DLL cannot be

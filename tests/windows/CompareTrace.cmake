@@ -5,6 +5,9 @@
 #
 #   cmake -DWINE=... -DWINDOWS_TRACE=... -DLINUX_TRACE=... -DWORK=dir
 #         -DARGS="--frames;3000" -P CompareTrace.cmake
+#
+# With -DWINDOWS_ROWS_OPTION=--trace the Windows program writes its rows to
+# the file that option names instead of stdout (quelvarn.exe's own rows).
 foreach(var WINE WINDOWS_TRACE LINUX_TRACE WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "CompareTrace.cmake: ${var} is not set")
@@ -13,8 +16,14 @@ endforeach()
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND "${LINUX_TRACE}" ${ARGS}
                 OUTPUT_FILE "${WORK}/linux.csv" ERROR_VARIABLE linux_err RESULT_VARIABLE linux_rc)
-execute_process(COMMAND "${WINE}" "${WINDOWS_TRACE}" ${ARGS}
-                OUTPUT_FILE "${WORK}/windows.csv" ERROR_VARIABLE windows_err RESULT_VARIABLE windows_rc)
+if(WINDOWS_ROWS_OPTION)
+  file(REMOVE "${WORK}/windows.csv")
+  execute_process(COMMAND "${WINE}" "${WINDOWS_TRACE}" ${ARGS} ${WINDOWS_ROWS_OPTION} "${WORK}/windows.csv"
+                  ERROR_VARIABLE windows_err RESULT_VARIABLE windows_rc)
+else()
+  execute_process(COMMAND "${WINE}" "${WINDOWS_TRACE}" ${ARGS}
+                  OUTPUT_FILE "${WORK}/windows.csv" ERROR_VARIABLE windows_err RESULT_VARIABLE windows_rc)
+endif()
 if(NOT linux_rc STREQUAL windows_rc)
   message(FATAL_ERROR "exit codes differ: Linux ${linux_rc}, Windows ${windows_rc}\n"
                       "Linux stderr: ${linux_err}\nWindows stderr: ${windows_err}")
