@@ -66,6 +66,8 @@ PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy)
 # package.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix
+  # zlib for the image generator's PNG icons.
+  libz-mingw-w64-dev
   wine wine64
   dpkg-dev
   googletest
