@@ -32,7 +32,7 @@ ensure_deb_src() {
     "$uri" "$suite")
   if [ "$(id -u)" -ne 0 ]; then
     echo "The Windows build needs Debian's source of $JPEG_SOURCE_PACKAGE. As root, run:" >&2
-    echo "  printf '%s\n' '${entry//$'\n'/\\n}' > $list" >&2
+    echo "  printf '${entry//$'\n'/\\n}\n' > $list" >&2
     echo "  apt-get update" >&2
     exit 1
   fi
