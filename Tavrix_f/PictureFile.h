@@ -1,7 +1,8 @@
 // Where the picture files are and how their names are compared.
 //
 // Conventions
-// - Paths are the system's own byte strings; '/' separates directories.
+// - Paths are byte strings as Platform.h has them; its PathSeparators end
+//   a directory part.
 // - Upper-casing touches the ASCII letters a to z only, every other byte
 //   stays as it is, so names in any encoding survive it.
 #pragma once
@@ -13,7 +14,7 @@ namespace Tavrix_f {
 // The path with a-z turned into A-Z.
 std::string UpperCaseAscii(std::string path);
 
-// Everything after the last '/', or the whole path when it has none.
+// Everything after the last separator, or the whole path when it has none.
 std::string FileNamePart(const std::string& path);
 
 // The extension of the path's file-name part, from its last '.' to the end,

@@ -37,36 +37,18 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <numeric>
 #include <sstream>
 #include <string>
-#include <vector>
+
+#include "bench/FrameCounter.h"
 
 namespace {
 
-double Now(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-double EnvSeconds(const char* name, double fallback) {
-  const char* text = std::getenv(name);
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  return end != text ? value : fallback;
-}
-
-// Seconds from the launch to now, on the clock the launch time was taken on.
-double SinceLaunch() {
-  const double launch = EnvSeconds("QUELVARN_FRAMES_T0", -1);
-  if (launch >= 0) return Now(CLOCK_REALTIME) - launch;
+// Seconds since the process started, from /proc (steps of a clock tick):
+// the launch time when QUELVARN_FRAMES_T0 does not give it.
+double ProcessAge() {
   // Field 22 of /proc/self/stat: the start in clock ticks since boot. The
   // command name (field 2) may hold spaces, so fields count from its ')'.
   std::ifstream file("/proc/self/stat");
@@ -79,87 +61,13 @@ double SinceLaunch() {
   }
   unsigned long long ticks = 0;
   if (!(fields >> ticks)) return -1;
-  return Now(CLOCK_BOOTTIME) - double(ticks) / double(sysconf(_SC_CLK_TCK));
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  const double now = double(boot.tv_sec) + double(boot.tv_nsec) * 1e-9;
+  return now - double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
-struct Counter {
-  const char* report = std::getenv("QUELVARN_FRAMES_REPORT");
-  double warmup = EnvSeconds("QUELVARN_FRAMES_WARMUP", 1);
-  double window = EnvSeconds("QUELVARN_FRAMES_WINDOW", 5);
-  bool started = false;
-  bool written = false;
-  double firstFrame = -1;                 // since launch
-  double windowStart = 0, windowEnd = 0;  // monotonic
-  long frames = 0;
-  double released = -1;          // when the last frame released the context
-  double made = -1;              // when the running frame made it current
-  std::vector<double> between;   // seconds, inside the window
-  double frameTime = 0;          // seconds, the frames inside the window
-  long framesTimed = 0;
-
-  Counter() { between.reserve(1 << 16); }
-
-  bool Counting(double now) const { return started && now >= windowStart && now < windowEnd; }
-
-  void Write(bool complete) {
-    if (!report || written) return;
-    written = true;
-    double mean = 0, median = 0;
-    if (!between.empty()) {
-      mean = std::accumulate(between.begin(), between.end(), 0.0) / double(between.size());
-      std::nth_element(between.begin(), between.begin() + long(between.size() / 2), between.end());
-      median = between[between.size() / 2];
-    }
-    if (FILE* out = std::fopen(report, "w")) {
-      std::fprintf(out,
-                   "first_frame_ms %.3f\nframes %ld\nseconds %.3f\nfps %.3f\n"
-                   "between_us_mean %.1f\nbetween_us_p50 %.1f\nframe_us_mean %.1f\ncomplete %d\n",
-                   firstFrame * 1e3, frames, window, window > 0 ? double(frames) / window : 0.0,
-                   mean * 1e6, median * 1e6, framesTimed ? frameTime / double(framesTimed) * 1e6 : 0.0,
-                   complete ? 1 : 0);
-      std::fclose(out);
-    }
-  }
-
-  // One swap has just returned.
-  void Swapped() {
-    if (!report || written) return;
-    const double now = Now(CLOCK_MONOTONIC);
-    if (!started) {
-      started = true;
-      firstFrame = SinceLaunch();
-      windowStart = now + warmup;
-      windowEnd = windowStart + window;
-    }
-    if (now >= windowEnd) {
-      Write(true);
-    } else if (now >= windowStart) {
-      ++frames;
-    }
-  }
-
-  // The context is about to be made current (true) or has been released.
-  void Current(bool making) {
-    if (!report || written) return;
-    const double now = Now(CLOCK_MONOTONIC);
-    if (!making) {
-      if (made >= 0 && Counting(now)) {
-        frameTime += now - made;
-        ++framesTimed;
-      }
-      made = -1;
-      released = now;
-    } else if (released >= 0) {
-      if (Counting(now)) between.push_back(now - released);
-      released = -1;  // a second make-current in a row is no new frame
-      made = now;
-    }
-  }
-
-  ~Counter() { Write(false); }
-};
-
-Counter counter;
+FrameCounter::Counter counter(ProcessAge);
 
 template <class F>
 F Real(const char* name) {

@@ -8,6 +8,10 @@ function(quelvarn_target_options target)
     -fno-fast-math
     # Source locations in messages name the file relative to the project.
     -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    # Static run-time libraries: a program needs no DLL besides Windows' own.
+    target_link_options(${target} PRIVATE -static)
+  endif()
   if(QUELVARN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,7 +1,8 @@
 // The platform layer: the application object, the main window with its GL
 // surface, the frame thread's base class, message boxes and the display
-// mode. The program's own code sees only this header; the implementation is
-// the one place that talks to SDL2 and X11.
+// mode, and the files the program reads. The program's own code sees only
+// this header; the implementation for the target system (platform/sdl/ on
+// Linux, platform/win32/ on Windows) is the one place that talks to it.
 //
 // Conventions
 // - Everything here is used from the program's main thread, which is also
@@ -31,7 +32,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
@@ -227,5 +230,48 @@ void ShowErrorBox(const std::string& text);
 void ChangeDisplayMode(int width, int height, int bitsPerPixel);
 // Returns the display to the user's mode; every end of the program does too.
 void RestoreUserDisplayMode();
+
+// --- Files -------------------------------------------------------------------
+// Paths are byte strings: the system's own on Linux; UTF-8 on Windows, which
+// the implementation turns into the system's wide characters, so that names
+// in any letters work.
+
+// The characters after which a path's file-name part begins: "/" on Linux;
+// backslash, "/" and the drive's ":" on Windows.
+const char* PathSeparators();
+// The running executable's full path: its real file, so that a link to the
+// program still leads to the program's own directory. Empty when the system
+// cannot say, with the reason in why.
+std::string ExecutablePath(std::string& why);
+// True when an entry of any kind has this name: a file, a directory, a
+// dangling link.
+bool EntryExists(const std::string& path);
+// The names in the directory dir (a path ending in a separator, or empty for
+// the working directory), "." and ".." included where the system lists them;
+// empty when it cannot be listed.
+std::vector<std::string> DirectoryNames(const std::string& dir);
+
+// A regular file's bytes, mapped for reading, so that a reader that refuses a
+// huge file after its header has cost no memory for the rest. Opening never
+// blocks (a FIFO of that name cannot hang it).
+class TFileBytes {
+ public:
+  explicit TFileBytes(const std::string& path);
+  ~TFileBytes();
+  TFileBytes(const TFileBytes&) = delete;
+  TFileBytes& operator=(const TFileBytes&) = delete;
+  // Empty after success; otherwise why the file cannot be read, in the
+  // system's words ("Is a directory", "Permission denied").
+  const std::string& Error() const { return error_; }
+  std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+
+  struct Native;
+
+ private:
+  std::unique_ptr<Native> native_;
+  std::string error_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 }  // namespace Platform

@@ -2,18 +2,11 @@
 // platform/sdl/ includes this.
 #pragma once
 
+#include "platform/shared/Shared.h"
+
 struct SDL_Window;
 
 namespace Platform {
-
-// Thread.cpp: runs the synchronised calls waiting at this moment, on the
-// calling thread (the window's). Calls asked for while it runs wait for the
-// next time, so window events get their turn between frames.
-void ServeSynchronizedCalls();
-
-// PlatformSDL.cpp: tells the message loop that a synchronised call waits.
-// Any thread.
-void WakeMessageLoop();
 
 // X11.cpp: the parts that need the X window behind an SDL window. Each does
 // nothing when the window is not an X11 one.

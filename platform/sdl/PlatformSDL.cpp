@@ -10,7 +10,6 @@
 // a round trip through the server before every frame the frame thread asks
 // for, where the eventfd wakes the loop directly.
 #include <SDL.h>
-#include <cxxabi.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 
@@ -19,7 +18,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <typeinfo>
 
 #include "platform/Platform.h"
 #include "platform/sdl/PlatformInternal.h"
@@ -185,22 +183,6 @@ void CleanUp() {
 }
 
 SDL_Window* WindowOf(TDeviceContext dc) { return dc ? dc->native->window : nullptr; }
-
-// "Tavrix_f::EAssertionFailed" -> "EAssertionFailed".
-std::string ClassName(const char* mangled) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : mangled;
-  std::free(demangled);
-  int depth = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '<') ++depth;
-    if (name[i] == '>') --depth;
-    if (depth == 0 && name.compare(i, 2, "::") == 0) start = i + 2;
-  }
-  return name.substr(start);
-}
 
 // Queues an event of our own and wakes the message loop's wait. Any thread.
 void PostEvent(Uint32 type) {
@@ -439,18 +421,7 @@ void ShowErrorBox(const std::string& text) {
 }
 
 void HandleUncaughtException(const std::exception_ptr& error) {
-  std::string text = "unknown error";
-  if (error) {
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      text = ClassName(typeid(e).name()) + ": " + e.what();
-    } catch (...) {
-      const std::type_info* type = abi::__cxa_current_exception_type();
-      if (type) text = ClassName(type->name());
-    }
-  }
-  ShowErrorBox(text);
+  ShowErrorBox(ExceptionText(error));
   Halt(1);
 }
 

@@ -16,9 +16,11 @@ PACKAGES=(
   xfonts-base
 )
 
+# install_packages [PACKAGE...]: those given, or PACKAGES.
 install_packages() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
+  local wanted=("$@") missing=()
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -57,3 +59,18 @@ PACKAGES+=(valgrind)
 # Xorg with the dummy driver: the one server on which Enter really switches
 # the display mode (the suite starts one of its own).
 PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy)
+
+# The Windows build (scripts/test --windows, scripts/package-windows): the
+# cross compiler, Wine to run what it builds, dpkg-source for apt-get source,
+# GoogleTest's sources, the X server the tests run on, and zip for the
+# package.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix
+  # zlib for the image generator's PNG icons.
+  libz-mingw-w64-dev
+  wine wine64
+  dpkg-dev
+  googletest
+  xvfb xauth
+  zip unzip
+)

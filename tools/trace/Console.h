@@ -18,6 +18,8 @@ struct ClosedStreams {
 ClosedStreams TakeClosedStandardStreams();
 
 bool IsTerminal(std::FILE* stream);
+// True when descriptor fd was closed and now holds the system's null device.
+bool TakeIfClosed(int fd);
 
 // The number of the signal that asked the run to stop; 0 until one did.
 extern volatile std::sig_atomic_t StopSignal;

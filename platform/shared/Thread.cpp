@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/sdl/PlatformInternal.h"
+#include "platform/shared/Shared.h"
 
 namespace Platform {
 

@@ -1,0 +1,302 @@
+// The Windows build's quelvarn.exe in a real window: Wine's windows are X
+// windows, so the harness drives them on a private Xvfb as it drives the
+// Linux program's. Its caption and place, the start view from one-colour
+// images, L and S, a resize, Enter, the ends by Escape and by closing, and the
+// error boxes of a missing and an unreadable wall.jpg and of a missing GL
+// library.
+//
+// The Windows build's CTest runs these (one test per process) with the
+// program in QUELVARN_WINDOWS_PROGRAM and Wine in QUELVARN_WINE; without
+// them every test is skipped. The Wine prefix is the caller's WINEPREFIX.
+//
+// The outer frame is Windows': the X window is the client area, inside the
+// border and caption that Windows' metrics give, so the frame's place is
+// worked out from the client area's.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "tests/harness/Harness.h"
+#include "tests/window/RoomCompare.h"
+#include "tests/window/RoomView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Harness::Rect;
+using namespace RoomCompare;
+
+constexpr int kFrameLeft = 205, kFrameTop = 8, kFrameWidth = 474, kFrameHeight = 380;
+constexpr double kStartSeconds = 120;  // Wine starts slowly on a loaded machine
+constexpr double kWaitSeconds = 60;
+constexpr double kExitSeconds = 30;
+
+std::string EnvOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+Harness::Xvfb& Server() {
+  static Harness::Xvfb server;
+  return server;
+}
+
+// The path as the Windows program sees it: Wine maps the root to drive Z:.
+std::string WindowsPath(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class WineWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = EnvOr("QUELVARN_WINDOWS_PROGRAM", "");
+    if (program_.empty()) GTEST_SKIP() << "QUELVARN_WINDOWS_PROGRAM is not set";
+    dir_ = temp_.Path();
+  }
+
+  void TearDown() override {
+    if (run_ && run_->Running()) {
+      run_->Kill();
+      ADD_FAILURE() << "the program was still running at the end of the test";
+    }
+  }
+
+  // Puts the program and the one-colour images into the test's directory (or
+  // a directory below it) and starts it; without an image of the list it is
+  // left out.
+  void Launch(const std::vector<std::string>& images = {"wall.jpg", "pillar.jpg", "sphere.jpg"},
+              const std::string& dllOverrides = "") {
+    fs::create_directories(dir_);
+    for (const std::string& image : images) {
+      if (image == "wall.jpg") colours_.Wall = WriteImage(dir_ / image, kWallColour);
+      if (image == "pillar.jpg") colours_.Pillar = WriteImage(dir_ / image, kPillarColour);
+      if (image == "sphere.jpg") WriteImage(dir_ / image, kSphereColour);
+    }
+    const fs::path copy = dir_ / "quelvarn.exe";
+    fs::copy_file(program_, copy, fs::copy_options::overwrite_existing);
+    Harness::ProgramOptions options;
+    options.Path = EnvOr("QUELVARN_WINE", "wine");
+    options.Args = {copy.string()};
+    options.Display = Server().Display();
+    options.WorkDir = temp_.Path();
+    options.Env = {{"WINEDEBUG", "-all"}};
+    if (!dllOverrides.empty()) options.Env.emplace_back("WINEDLLOVERRIDES", dllOverrides);
+    run_ = std::make_unique<Harness::Program>(options);
+    x_ = std::make_unique<Harness::XClient>(Server().Display());
+  }
+
+  // Launches and waits until the window is shown and has the keyboard focus.
+  void Start() {
+    Launch();
+    window_ = x_->FindViewableWindow("Quelvarn", kStartSeconds);
+    ASSERT_NE(window_, 0u) << "no window named Quelvarn was shown; stderr: " << run_->Stderr();
+    ASSERT_TRUE(x_->Focus(window_));
+  }
+
+  Rect Client() { return x_->Geometry(window_); }
+
+  RoomView::View ViewFor(const Rect& client) const {
+    return RoomView::View(client.Width, client.Height, RoomView::Pose{}, colours_);
+  }
+
+  // Polls grabs until one shows the room as predicted for the client size of
+  // that grab, the ball aside; the last comparison.
+  Comparison WaitForStartView() {
+    std::unique_ptr<Reference> reference;
+    Comparison last;
+    Harness::WaitUntil(
+        [&] {
+          const Harness::Image image = x_->Grab(window_);
+          if (image.Empty()) return false;
+          if (!reference || reference->Width != image.Width() || reference->Height != image.Height())
+            reference = std::make_unique<Reference>(
+                RoomView::View(image.Width(), image.Height(), RoomView::Pose{}, colours_), image.Width(),
+                image.Height());
+          last = Compare(image, *reference);
+          return last.Other() == 0 && last.MostlyMatching();
+        },
+        kWaitSeconds);
+    return last;
+  }
+
+  void PressEscapeAndExpectExitCode0() {
+    ASSERT_TRUE(x_->Focus(window_));
+    x_->Tap(XK_Escape);
+    EXPECT_EQ(run_->Wait(kExitSeconds), 0) << "stderr: " << run_->Stderr();
+  }
+
+  // The error box comes up while the main window stays unshown; Return
+  // answers it, and the program ends with the code.
+  void ExpectBoxThenExit(int code, const std::string& message) {
+    Harness::WindowId box = 0;
+    Harness::WaitUntil([&] { return (box = x_->FindWindow("Error", 0)) != 0 && x_->Viewable(box); },
+                       kStartSeconds);
+    ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run_->Stderr();
+    const Harness::WindowId main = x_->FindWindow("Quelvarn", 0);
+    if (main != 0) {
+      EXPECT_FALSE(x_->Viewable(main)) << "the main window is shown behind the box";
+    }
+    EXPECT_TRUE(run_->Running()) << "the box must hold the program until it is answered";
+    x_->Focus(box);
+    x_->Tap(XK_Return);
+    EXPECT_EQ(run_->Wait(kExitSeconds), code) << run_->Stderr();
+    EXPECT_NE(run_->Stderr().find(message), std::string::npos) << run_->Stderr();
+  }
+
+  // The path of a file in the program's directory as the program looks for
+  // it, which its messages name.
+  std::string MessagePath(const std::string& name) const {
+    return WindowsPath(fs::canonical(dir_)) + "\\" + name;
+  }
+
+  Harness::TempDir temp_;
+  fs::path dir_;
+  std::string program_;
+  RoomView::Colours colours_;
+  std::unique_ptr<Harness::Program> run_;
+  std::unique_ptr<Harness::XClient> x_;
+  Harness::WindowId window_ = 0;
+};
+
+TEST_F(WineWindowTest, WindowHasItsCaptionAndPlaceAndShowsTheStartView) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Rect client = Client();
+  // Windows' frame: equal borders left, right and below, the caption above.
+  const int border = (kFrameWidth - client.Width) / 2;
+  const int top = kFrameHeight - client.Height - border;
+  EXPECT_EQ((kFrameWidth - client.Width) % 2, 0) << client.Width;
+  EXPECT_GE(border, 1);
+  EXPECT_LE(border, 12);
+  EXPECT_GT(top, border);
+  EXPECT_LE(top, 48);
+  EXPECT_EQ(client.X - border, kFrameLeft);
+  EXPECT_EQ(client.Y - top, kFrameTop);
+
+  const Comparison c = WaitForStartView();
+  EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
+  EXPECT_TRUE(c.MostlyMatching()) << "the ball covers too much of the view";
+  PressEscapeAndExpectExitCode0();
+}
+
+TEST_F(WineWindowTest, LDrawsTheBallAsSegmentsAndSBringsTheSphereBack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Rect client = Client();
+  const Reference view(ViewFor(client), client.Width, client.Height);
+  ASSERT_EQ(WaitForStartView().Other(), 0);
+  x_->Tap(XK_l);
+  Comparison lines;
+  const bool segments = Harness::WaitUntil(
+      [&] {
+        lines = Compare(x_->Grab(window_), view);
+        return lines.Segment >= 10 && lines.Sphere == 0 && lines.Other() == 0;
+      },
+      kWaitSeconds);
+  ASSERT_TRUE(segments) << "no grab showed the segments alone: " << lines.Segment << " segment, "
+                        << lines.Sphere << " sphere, " << lines.Other() << " other pixels; "
+                        << lines.FirstMismatch;
+  x_->Tap(XK_s);
+  Comparison sphere;
+  const bool ball = Harness::WaitUntil(
+      [&] {
+        sphere = Compare(x_->Grab(window_), view);
+        return sphere.Sphere >= 100 && sphere.Segment == 0 && sphere.Other() == 0;
+      },
+      kWaitSeconds);
+  ASSERT_TRUE(ball) << "no grab showed the sphere alone: " << sphere.Segment << " segment, "
+                    << sphere.Sphere << " sphere, " << sphere.Other() << " other pixels; "
+                    << sphere.FirstMismatch;
+  PressEscapeAndExpectExitCode0();
+}
+
+TEST_F(WineWindowTest, ClosingTheWindowEndsTheProgramWithExitCode0) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(WaitForStartView().Other(), 0);
+  x_->Close(window_);
+  EXPECT_EQ(run_->Wait(kExitSeconds), 0) << "stderr: " << run_->Stderr();
+}
+
+TEST_F(WineWindowTest, ResizeSetsTheProjectionForTheNewSize) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(WaitForStartView().Other(), 0);
+  struct Size {
+    int Width, Height;
+  };
+  for (const Size size : {Size{640, 300}, Size{300, 420}}) {
+    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
+    x_->Resize(window_, size.Width, size.Height);
+    ASSERT_TRUE(Harness::WaitUntil(
+        [&] { return Client().Width == size.Width && Client().Height == size.Height; }, kWaitSeconds))
+        << Client().Width << " x " << Client().Height;
+    const Comparison c = WaitForStartView();
+    EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
+  }
+  PressEscapeAndExpectExitCode0();
+}
+
+// Enter asks for 640 x 480 at 16 bits, which Xvfb's one mode refuses, and
+// maximises the window, which Wine leaves to a window manager and a private
+// server has none of; so the size may stay. The program goes on drawing the
+// room for whatever size the window has, and Escape ends it with exit code
+// 0 and the screen in its own mode.
+TEST_F(WineWindowTest, EnterKeepsTheProgramDrawingAndEscapeStillEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Rect screen = x_->ScreenSize();
+  ASSERT_EQ(WaitForStartView().Other(), 0);
+  x_->Tap(XK_Return);
+  x_->Tap(XK_Return);  // a repeat asks again
+  const Comparison c = WaitForStartView();
+  EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
+  EXPECT_TRUE(c.MostlyMatching());
+  PressEscapeAndExpectExitCode0();
+  const Rect after = x_->ScreenSize();
+  EXPECT_EQ(after.Width, screen.Width);
+  EXPECT_EQ(after.Height, screen.Height);
+}
+
+// Wide-character paths: a directory with letters outside ASCII holds the
+// program and its images, which are found and drawn.
+TEST_F(WineWindowTest, DirectoryWithNonAsciiLettersHoldsTheImages) {
+  dir_ = temp_.Path() / "Žluťoučký kůň";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const Comparison c = WaitForStartView();
+  EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
+  PressEscapeAndExpectExitCode0();
+}
+
+TEST_F(WineWindowTest, MissingWallShowsTheErrorBoxNamingItsPathThenExitCode1) {
+  dir_ = temp_.Path() / "Příliš";
+  Launch({"pillar.jpg", "sphere.jpg"});
+  ExpectBoxThenExit(1, "Picture " + MessagePath("wall.jpg") + " not found !!!");
+}
+
+TEST_F(WineWindowTest, GarbageWallShowsTheErrorBoxThenExitCode1) {
+  Launch({"pillar.jpg", "sphere.jpg"});
+  WriteBytes(dir_ / "wall.jpg", "not a jpg");
+  ExpectBoxThenExit(1, "EJPEG: JPEG error #");
+}
+
+TEST_F(WineWindowTest, DirectoryNamedWallShowsTheErrorBoxThenExitCode1) {
+  Launch({"pillar.jpg", "sphere.jpg"});
+  fs::create_directory(dir_ / "wall.jpg");
+  ExpectBoxThenExit(1, "Cannot open file \"" + MessagePath("wall.jpg") + "\". Is a directory");
+}
+
+// Wine leaves out a library whose override is empty: GLU32.DLL cannot be
+// loaded, which the program says in a box before any window, then exit 1.
+TEST_F(WineWindowTest, MissingGluShowsTheErrorBoxThenExitCode1) {
+  Launch({"wall.jpg", "pillar.jpg", "sphere.jpg"}, "mscoree,mshtml=;glu32=");
+  ExpectBoxThenExit(1, "quelvarn: cannot load GLU32.DLL");
+}
+
+}  // namespace
