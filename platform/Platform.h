@@ -129,8 +129,17 @@ bool SetPixelFormat(TDeviceContext dc, int format, const TPixelFormatRequest& re
 // program stops with a message on stderr and exit code 1.
 TGLContext CreateContext(TDeviceContext dc);
 // Makes rc current on dc for the calling thread; (nullptr, nullptr) makes no
-// context current.
+// context current. GL may be called only while a context is current (in a
+// checked build a GL call outside ends the program). A release may leave the
+// context bound to the thread underneath, so that making the same context
+// current again on the same window and thread, as the next frame does, costs
+// nothing: the binding goes when the thread makes another context current or
+// the context is deleted. So a context is made current on one thread only.
 bool MakeCurrent(TDeviceContext dc, TGLContext rc);
+// The context the calling thread made current and has not released since;
+// nullptr when none.
+TGLContext CurrentContext();
+// Releases rc first wherever this thread still holds it.
 void DeleteContext(TGLContext rc);
 void SwapBuffers(TDeviceContext dc);
 // The swap interval of the context current on the calling thread: 1 makes

@@ -333,13 +333,29 @@ TGLContext CreateContext(TDeviceContext dc) {
   return context;
 }
 
+// A release only forgets the context here and leaves SDL's binding as it
+// is: SDL_GL_MakeCurrent returns at once when the window and context asked
+// for are already the thread's, where a real release and make-current would
+// sync with the X server twice a frame. Another context, or none at all
+// through DeleteContext, replaces the binding through SDL as before.
+namespace {
+thread_local TGLContext currentContext = nullptr;
+}  // namespace
+
 bool MakeCurrent(TDeviceContext dc, TGLContext rc) {
-  // With no context SDL makes none current, whatever the window.
-  return SDL_GL_MakeCurrent(rc ? WindowOf(dc) : nullptr, rc) == 0;
+  currentContext = nullptr;
+  if (!rc) return true;
+  if (SDL_GL_MakeCurrent(WindowOf(dc), rc) != 0) return false;
+  currentContext = rc;
+  return true;
 }
 
+TGLContext CurrentContext() { return currentContext; }
+
 void DeleteContext(TGLContext rc) {
-  if (rc) SDL_GL_DeleteContext(rc);
+  if (!rc) return;
+  if (currentContext == rc) currentContext = nullptr;
+  SDL_GL_DeleteContext(rc);  // SDL releases it first if it is still bound
 }
 
 void SwapBuffers(TDeviceContext dc) {
