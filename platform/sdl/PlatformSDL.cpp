@@ -8,7 +8,10 @@
 // and on an eventfd of its own that posting one of them signals. SDL's own
 // wait would do, but SDL wakes it by sending a message through the X server:
 // a round trip through the server before every frame the frame thread asks
-// for, where the eventfd wakes the loop directly.
+// for, where the eventfd wakes the loop directly. Before it sleeps the loop
+// spins for a moment on a count of the posted events: the next frame is
+// asked for a few microseconds after the last one has returned, and a sleep
+// and a wake-up in between cost more than that.
 #include <SDL.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -16,6 +19,7 @@
 #include <cerrno>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,8 +44,17 @@ const int kButtonFace[3] = {240, 240, 240};
 
 std::atomic<Uint32> wakeEvent{0};
 Uint32 terminateEvent = 0;
-// Signalled after one of our events is posted; -1 until Initialize.
+// Signalled after one of our events is posted while the message loop
+// sleeps; -1 until Initialize.
 std::atomic<int> wakeFd{-1};
+// Our events posted so far, counted after each is in SDL's queue.
+std::atomic<unsigned> postedEvents{0};
+// True while the message loop sleeps in poll, or is about to.
+std::atomic<bool> loopSleeps{false};
+// How long the message loop looks out for the next event of ours before it
+// sleeps: longer than the frame thread takes to wake up and ask again on a
+// busy machine, short against a frame.
+constexpr std::chrono::microseconds kSpinBeforeSleep{200};
 
 // The window system's keys that the program knows, and their codes.
 struct KeyMapping {
@@ -185,13 +198,30 @@ void CleanUp() {
 SDL_Window* WindowOf(TDeviceContext dc) { return dc ? dc->native->window : nullptr; }
 
 // Queues an event of our own and wakes the message loop's wait. Any thread.
+// The count goes up, and then loopSleeps is read, in one total order with
+// the loop's store of loopSleeps and its read of the count: either the loop
+// sees the new count before it sleeps, or this sees it sleeping and wakes it.
 void PostEvent(Uint32 type) {
   if (type == 0) return;
   SDL_Event event{};
   event.type = type;
   SDL_PushEvent(&event);
+  postedEvents.fetch_add(1);
   const int fd = wakeFd;
-  if (fd >= 0) eventfd_write(fd, 1);
+  if (fd >= 0 && loopSleeps.load()) eventfd_write(fd, 1);
+}
+
+// Spins until an event of ours is posted after seen, or the spin's time is
+// up; true when one was posted.
+bool AwaitPost(unsigned seen) {
+  const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  while (postedEvents.load(std::memory_order_acquire) == seen) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return true;
 }
 
 // A quit signal ends the loop as the main window's close does.
@@ -218,9 +248,11 @@ bool WaitEventOrQuitSignal(SDL_Event& event) {
 // the loop blocks. Our own events are in SDL's queue before the eventfd is
 // signalled, so a wake-up by the eventfd alone needs no pump; and the
 // eventfd is drained before the queue is looked at again, so that an event
-// posted after that look still ends the next poll. Between two frames the
-// frame thread often waits for this thread's CPU, so the path to the poll
-// is kept short.
+// posted after that look still ends the next poll. The count of posted
+// events is read before the queue is looked at, so a post after the look
+// changes it: the spin then ends at once, and a post after the spin either
+// shows in the count once loopSleeps is set or signals the eventfd. X
+// events that come during the spin wait for its end.
 bool WaitEvent(SDL_Event& event, int xFd) {
   const int fd = wakeFd;
   if (xFd < 0 || fd < 0) return WaitEventOrQuitSignal(event);
@@ -228,10 +260,20 @@ bool WaitEvent(SDL_Event& event, int xFd) {
   for (;;) {
     if (QuitSignalled()) return QuitEvent(event);
     if (pump) SDL_PumpEvents();
+    const unsigned seen = postedEvents.load();
     const int found = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (found != 0) return found > 0;
+    pump = false;
+    if (AwaitPost(seen)) continue;
+    loopSleeps.store(true);
+    if (postedEvents.load() != seen) {
+      loopSleeps.store(false);
+      continue;
+    }
     pollfd fds[2] = {{xFd, POLLIN, 0}, {fd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    const int polled = poll(fds, 2, -1);
+    loopSleeps.store(false);
+    if (polled < 0) {
       if (errno != EINTR) return SDL_WaitEvent(&event) == 1;
       pump = true;  // a signal: SDL turns it into an event while pumping
       continue;
