@@ -36,10 +36,7 @@ Platform::TDeviceContext WindowDC() { return Form1 ? Form1->DC() : nullptr; }
 
 void PaintScene() {
   MakeContextCurrent();
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  ComposeFrame();
-  glFlush();
-  Platform::SwapBuffers(WindowDC());
+  DrawFrame();
   ReleaseContext();
 }
 
@@ -139,6 +136,13 @@ void ComposeFrame() {
 }
 
 void DrawScene() { RunFrame(PaintScene); }
+
+void DrawFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ComposeFrame();
+  glFlush();
+  Platform::SwapBuffers(WindowDC());
+}
 
 bool SetSwapInterval(int interval) {
   MakeContextCurrent();

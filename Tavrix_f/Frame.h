@@ -20,9 +20,11 @@ void SetupPixelFormat(Platform::TDeviceContext dc);
 void SetupLighting();
 // Projection and viewport for the window's client size; context current.
 void SetProjection();
-// One whole frame of the session (RunFrame): context, clear, ComposeFrame,
-// flush, swap, release.
+// One whole frame of the session (RunFrame): context, DrawFrame, release.
 void DrawScene();
+// The frame's work inside its bracket: clear, ComposeFrame, flush, swap.
+// The context must be current.
+void DrawFrame();
 // The swap interval of RenderContext (1: swaps wait for the display's
 // vertical blank); false when the display cannot do it.
 bool SetSwapInterval(int interval);
