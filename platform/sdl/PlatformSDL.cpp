@@ -14,6 +14,7 @@
 // and a wake-up in between cost more than that.
 #include <SDL.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 
 #include <cerrno>
@@ -212,14 +213,15 @@ void PostEvent(Uint32 type) {
 }
 
 // Spins until an event of ours is posted after seen, or the spin's time is
-// up; true when one was posted.
+// up; true when one was posted. The spin yields the CPU at each turn: the
+// scheduler tends to wake the frame thread on the CPU of the thread that
+// woke it, this one, and a spin that kept the CPU would hold the frame
+// thread off until the spin's end.
 bool AwaitPost(unsigned seen) {
   const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
   while (postedEvents.load(std::memory_order_acquire) == seen) {
     if (std::chrono::steady_clock::now() >= until) return false;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    sched_yield();
   }
   return true;
 }
