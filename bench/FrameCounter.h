@@ -1,9 +1,10 @@
-// The frame counter's bookkeeping, shared by the preloaded library of the
-// Linux build (FrameCounter.cpp) and the OpenGL32.DLL stand-in of the Windows
-// build (FrameCounterWin32.cpp): they tell it when a frame makes the context
-// current, releases it, and has been presented; it times the frames and
-// writes the report (see FrameCounter.cpp for its lines and the variables
-// that steer it).
+// The frame counter's clocks and settings, shared by the preloaded library
+// of the Linux build (FrameCounter.cpp, which times the parts of a frame
+// itself) and the OpenGL32.DLL stand-in of the Windows build
+// (FrameCounterWin32.cpp), whose bookkeeping is Counter here: it is told
+// when a frame makes the context current, releases it, and has been
+// presented; it times the frames and writes the report (see
+// FrameCounter.cpp for the variables that steer it).
 #pragma once
 
 #include <algorithm>

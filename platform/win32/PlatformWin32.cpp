@@ -260,6 +260,10 @@ bool MakeCurrent(TDeviceContext dc, TGLContext rc) {
   return wglMakeCurrent(rc ? DCOf(dc) : nullptr, static_cast<HGLRC>(rc));
 }
 
+// Releases here are real, so what the thread has made current is what WGL
+// has bound.
+TGLContext CurrentContext() { return wglGetCurrentContext(); }
+
 void DeleteContext(TGLContext rc) {
   if (rc) wglDeleteContext(static_cast<HGLRC>(rc));
 }
