@@ -2,11 +2,12 @@
 // placed beside the program under test (and preferred to the system's with
 // WINEDLLOVERRIDES=opengl32=n,b under Wine). It loads the system's
 // OpenGL32.DLL by its full path and hands every entry point on to it
-// unchanged, except wglMakeCurrent, which it times as the Linux counter
-// times SDL_GL_MakeCurrent: a frame makes the context current at its start
-// and releases it at its end, just after its SwapBuffers, so the release
-// also counts the frame as presented. The report and the variables that
-// steer it are those of bench/FrameCounter.cpp.
+// unchanged, except two: wglMakeCurrent, which it times as the Linux
+// counter times SDL_GL_MakeCurrent, and glFlush, which counts the frame.
+// Every frame, quelvarn's and the plain loop's (which makes its context
+// current only once), ends with one glFlush right before its SwapBuffers;
+// gdi32's SwapBuffers itself cannot be reached from here. The report and
+// the variables that steer it are those of bench/FrameCounter.cpp.
 //
 // The other entry points are jumps through a pointer each: on x86-64 the
 // arguments are in place at the call already, so a jump forwards any
@@ -40,7 +41,9 @@ const TForward kForwards[] = {
 #undef QUELVARN_FORWARD
 
 using MakeCurrentFn = BOOL(WINAPI*)(HDC, HGLRC);
+using FlushFn = void(WINAPI*)();
 MakeCurrentFn realMakeCurrent = nullptr;
+FlushFn realFlush = nullptr;
 
 FrameCounter::Counter counter;
 
@@ -54,6 +57,7 @@ void LoadSystemLibrary() {
   for (const TForward& f : kForwards) *f.real = reinterpret_cast<void*>(GetProcAddress(gl, f.name));
   realMakeCurrent =
       reinterpret_cast<MakeCurrentFn>(reinterpret_cast<void*>(GetProcAddress(gl, "wglMakeCurrent")));
+  realFlush = reinterpret_cast<FlushFn>(reinterpret_cast<void*>(GetProcAddress(gl, "glFlush")));
 }
 
 const bool loaded = (LoadSystemLibrary(), true);
@@ -68,9 +72,16 @@ extern "C" BOOL WINAPI CountingMakeCurrent(HDC dc, HGLRC rc) {
   (void)loaded;
   if (rc) counter.Current(true);
   const BOOL result = realMakeCurrent ? realMakeCurrent(dc, rc) : FALSE;
-  if (!rc) {
-    counter.Current(false);
-    counter.Swapped();
-  }
+  if (!rc) counter.Current(false);
   return result;
+}
+
+// glFlush likewise.
+extern "C" void WINAPI CountingFlush() __asm__("glFlush");
+__asm__(".section .drectve\n.ascii \" -export:glFlush\"\n.text\n");
+
+extern "C" void WINAPI CountingFlush() {
+  (void)loaded;
+  if (realFlush) realFlush();
+  counter.Swapped();
 }
