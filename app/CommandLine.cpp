@@ -49,8 +49,8 @@ const char kUsage[] =
     "  --version       print the version\n"
     "  --help          show this text\n"
     "\n"
-    "Exit codes: 0 done, 1 the program could not start or an output file\n"
-    "could not be written, 2 bad arguments.\n";
+    "Exit codes: 0 done, 1 the program could not start or writing an output\n"
+    "file failed, 2 bad arguments or an output file that cannot be created.\n";
 
 // The session's files and events, for the whole run.
 std::vector<Tavrix_f::KeyEvent> replayEvents;
@@ -180,20 +180,28 @@ void ApplyToWindow(const TOptions& o) {
                stderr);
 }
 
+// The system's reason when closing failed; a write that failed earlier, in
+// the frames, has left none that still holds.
+std::string CloseReason(bool closed) {
+  return closed ? std::string() : std::string(": ") + std::strerror(errno);
+}
+
 int Finish() {
   int rc = 0;
   if (traceRows) {
     Tavrix_f::TraceRows = nullptr;
     const bool written = traceRows->Flush();
-    if (std::fclose(traceFile) != 0 || !written)
-      rc = Fail("cannot write trace file '" + Printable(tracePath) + "': " + std::strerror(errno),
+    const bool closed = std::fclose(traceFile) == 0;
+    if (!closed || !written)
+      rc = Fail("cannot write trace file '" + Printable(tracePath) + "'" + CloseReason(closed),
                 kWriteFailed);
     traceRows.reset();
   }
   if (std::FILE* f = Tavrix_f::RecordFile) {
     Tavrix_f::RecordFile = nullptr;
-    if (std::fclose(f) != 0 || Tavrix_f::RecordFailed)
-      rc = Fail("cannot write key file '" + Printable(recordPath) + "': " + std::strerror(errno),
+    const bool closed = std::fclose(f) == 0;
+    if (!closed || Tavrix_f::RecordFailed)
+      rc = Fail("cannot write key file '" + Printable(recordPath) + "'" + CloseReason(closed),
                 kWriteFailed);
   }
   return rc;

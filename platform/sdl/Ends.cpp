@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,11 +65,13 @@ void OnQuitSignal(int) {
   if (errorBoxShown.load()) _exit(1);
   if (!loopStarted.load()) _exit(0);
   quitSignalled.store(true);
+  const int savedErrno = errno;  // the interrupted code may be about to read it
   const int fd = signalWakeFd.load();
   if (fd >= 0) {
     const eventfd_t one = 1;
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
   }
+  errno = savedErrno;
 }
 
 void WriteStderr(const char* text) {
@@ -100,11 +103,14 @@ bool XConnectionHungUp() {
 // handler, which then reports the crash as usual).
 struct sigaction previousCrashAction[NSIG];
 
-void OnCrashSignal(int signal) {
+void OnCrashSignal(int signal, siginfo_t* info, void*) {
   if (XConnectionHungUp()) EndForLostServer(displayVariable);
-  // The previous action takes over, for a signal sent by kill as well as
-  // for a fault: raised again here, it is delivered once this returns.
+  // The previous action takes over. A fault (a code from the kernel) comes
+  // back by itself when the faulting instruction runs again, so that the
+  // previous handler sees the fault's own address; a signal sent by kill or
+  // abort is raised again, and delivered once this returns.
   sigaction(signal, &previousCrashAction[signal], nullptr);
+  if (info && info->si_code > 0) return;
   raise(signal);
 }
 
@@ -130,7 +136,8 @@ void InstallEndHandlers() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
   struct sigaction crash {};
-  crash.sa_handler = OnCrashSignal;
+  crash.sa_sigaction = OnCrashSignal;
+  crash.sa_flags = SA_SIGINFO;
   sigemptyset(&crash.sa_mask);
   for (const int signal : kCrashSignals) sigaction(signal, &crash, &previousCrashAction[signal]);
 }

@@ -244,6 +244,13 @@ TEST_F(TextureRunTest, WallAboveTheGLLimitIsDrawnWithoutTextureAndCostsNoMemory)
   EXPECT_GT(CentreShare(frame, [](Harness::Rgb c) { return c.R == c.G && c.G == c.B && c.R > 40; }), 0.9);
 }
 
+// A sanitizer's shadow memory and quarantine come on top of the program's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kPeakKilobytesBeforeDecoding = 1024 * 1024;
+#else
+constexpr long kPeakKilobytesBeforeDecoding = 200 * 1024;
+#endif
+
 // Three tiny files whose headers claim huge images: the 21 slots would hold
 // 7 bytes a texel (their rows and GL's copy), far above the budget. Start-up
 // stops before decoding anything, with the box naming the picture that
@@ -265,7 +272,7 @@ TEST_F(TextureRunTest, PicturesClaimingMoreThanTheBudgetStopBeforeDecoding) {
     ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run->Stderr();
     const long peak = PeakKilobytes(run->Pid());
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 200 * 1024) << "kilobytes at peak";
+    EXPECT_LT(peak, kPeakKilobytesBeforeDecoding) << "kilobytes at peak";
     x.Focus(box);
     x.Tap(XK_Return);
     EXPECT_EQ(run->Wait(kExitTimeout), 1) << run->Stderr();

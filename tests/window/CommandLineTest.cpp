@@ -267,12 +267,13 @@ TEST_F(CommandLineTest, ReplayWritesTheRowsOfTheTraceToolByteForByte) {
 
 // Real key presses, a resize between them (its extra frame counts like any
 // other), and the recording replayed headless gives the same rows. The
-// frame rate is held low so that the presses span many frames.
+// frame rate is held low so that the presses span many frames, and the end
+// lies far enough out (12 s) for a slow, loaded machine to finish them.
 TEST_F(CommandLineTest, RecordingOfRealKeysReplaysExactlyHeadless) {
-  constexpr int kFrames = 400;
+  constexpr int kFrames = 3000;
   ASSERT_NO_FATAL_FAILURE(Start({"--record", Path("rec.keys").string(), "--trace",
                                  Path("live.csv").string(), "--frames", std::to_string(kFrames),
-                                 "--fps", "100"}));
+                                 "--fps", "250"}));
   ASSERT_NO_FATAL_FAILURE(WaitForFrame(10));
   x_->Key(XK_Up, true);
   ASSERT_NO_FATAL_FAILURE(WaitForFrame(LastFrame(Path("live.csv")) + 40));
@@ -344,6 +345,11 @@ TEST_F(CommandLineTest, DuringAReplayTheKeyboardDrivesOnlyEscapeAndEnter) {
 }
 
 TEST_F(CommandLineTest, Fps60GivesSixtyFramesASecond) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // An instrumented build may not reach the rate on a loaded machine; the
+  // pacing itself is the same code in every build.
+  GTEST_SKIP() << "frame rates are measured in uninstrumented builds";
+#endif
   ASSERT_NO_FATAL_FAILURE(Start({"--fps", "60", "--trace", Path("live.csv").string()}));
   ASSERT_NO_FATAL_FAILURE(WaitForFrame(30));
   const std::uint64_t firstFrame = LastFrame(Path("live.csv"));

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "tools/trace/Console.h"
 
@@ -12,7 +15,14 @@ namespace QuelvarnTrace {
 bool TakeIfClosed(int fd) {
   if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
   const int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-  if (got != fd && got >= 0) {
+  if (got < 0) {
+    // Left free, the descriptor would go to the next file opened, which
+    // would then receive what is meant for a standard stream.
+    std::fprintf(stderr, "quelvarn-trace: descriptor %d is closed and /dev/null cannot be opened: %s\n", fd,
+                 std::strerror(errno));
+    std::exit(1);
+  }
+  if (got != fd) {
     dup2(got, fd);
     close(got);
   }
