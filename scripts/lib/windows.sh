@@ -110,6 +110,13 @@ start_wine_session() {
   export WINEPREFIX=$WINDOWS_BUILD/wine-prefix WINEDEBUG=-all
   # No Mono or Gecko: nothing here needs them, and their installers would ask.
   export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine turns Unix file names into Windows ones by the locale's character
+  # set: in the C locale a folder named with non-ASCII letters cannot be
+  # opened. C.UTF-8 is in every Debian system.
+  case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+    *.UTF-8|*.utf8) ;;
+    *) export LC_ALL=C.UTF-8 ;;
+  esac
   mkdir -p "$WINDOWS_BUILD"
   local display_file
   display_file=$(mktemp)
