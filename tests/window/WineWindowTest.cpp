@@ -96,10 +96,19 @@ class WineWindowTest : public ::testing::Test {
     x_ = std::make_unique<Harness::XClient>(Server().Display());
   }
 
+  // Polls for a shown window of that name until the program has ended.
+  Harness::WindowId ShownWhileRunning(const std::string& name) {
+    Harness::WindowId window = 0;
+    Harness::WaitUntil(
+        [&] { return ((window = x_->FindWindow(name, 0)) != 0 && x_->Viewable(window)) || !run_->Running(); },
+        kStartSeconds);
+    return window && x_->Viewable(window) ? window : 0;
+  }
+
   // Launches and waits until the window is shown and has the keyboard focus.
   void Start() {
     Launch();
-    window_ = x_->FindViewableWindow("Quelvarn", kStartSeconds);
+    window_ = ShownWhileRunning("Quelvarn");
     ASSERT_NE(window_, 0u) << "no window named Quelvarn was shown; stderr: " << run_->Stderr();
     ASSERT_TRUE(x_->Focus(window_));
   }
@@ -139,9 +148,7 @@ class WineWindowTest : public ::testing::Test {
   // The error box comes up while the main window stays unshown; Return
   // answers it, and the program ends with the code.
   void ExpectBoxThenExit(int code, const std::string& message) {
-    Harness::WindowId box = 0;
-    Harness::WaitUntil([&] { return (box = x_->FindWindow("Error", 0)) != 0 && x_->Viewable(box); },
-                       kStartSeconds);
+    const Harness::WindowId box = ShownWhileRunning("Error");
     ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run_->Stderr();
     const Harness::WindowId main = x_->FindWindow("Quelvarn", 0);
     if (main != 0) {
