@@ -232,6 +232,9 @@ std::string NoErrorBoxReason(XClient& x, Program& program);
 bool WaitUntil(const std::function<bool()>& predicate, double timeoutSeconds,
                double intervalSeconds = 0.01);
 
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 // The quelvarn executable the build made, and the images it made beside it.
 std::filesystem::path ProgramPath();
 std::vector<std::filesystem::path> DemoImages();

@@ -20,10 +20,7 @@ namespace {
 constexpr double kInstallTimeout = 120;
 constexpr double kWindowTimeout = 60;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using Harness::ReadFile;
 
 // The value of `key=` in a desktop entry's text; "" when it has none.
 std::string EntryValue(const std::string& entry, const std::string& key) {

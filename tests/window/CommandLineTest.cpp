@@ -31,13 +31,6 @@ Harness::Xvfb& Server() {
   return server;
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteAll(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -45,7 +38,7 @@ void WriteAll(const std::filesystem::path& path, const std::string& text) {
 // The frame of the last complete row of a trace that is being written; 0
 // while there is none.
 std::uint64_t LastFrame(const std::filesystem::path& trace) {
-  const std::string text = ReadAll(trace);
+  const std::string text = Harness::ReadFile(trace);
   const std::size_t end = text.rfind('\n');
   if (end == std::string::npos || end == 0) return 0;
   const std::size_t start = text.rfind('\n', end - 1);
@@ -151,7 +144,7 @@ TEST_P(BadArguments, EndWithExitCode2AndOneLineNamingThemBeforeAnyWindow) {
   EXPECT_NE(run.Stderr.find(expand(c.message)), std::string::npos) << run.Stderr;
   EXPECT_EQ(CountLines(run.Stderr), 1) << run.Stderr;
   EXPECT_EQ(run.Stderr.back(), '\n');
-  EXPECT_EQ(ReadAll(Path("good.keys")), "1 down Up\n") << "the key file was changed";
+  EXPECT_EQ(Harness::ReadFile(Path("good.keys")), "1 down Up\n") << "the key file was changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,7 +234,7 @@ TEST_F(CommandLineTest, ReplayWritesTheRowsOfTheTraceToolByteForByte) {
   ASSERT_EQ(live.ExitCode, 0) << live.Stderr;
   const Harness::RunResult headless = Trace({"--keys", Path("walk.keys").string(), "--frames", "450"});
   ASSERT_EQ(headless.ExitCode, 0) << headless.Stderr;
-  const std::string rows = ReadAll(Path("live.csv"));
+  const std::string rows = Harness::ReadFile(Path("live.csv"));
   EXPECT_EQ(CountLines(rows), 451);
   EXPECT_TRUE(rows == headless.Stdout) << "the live rows differ from quelvarn-trace's";
 
@@ -293,7 +286,7 @@ TEST_F(CommandLineTest, RecordingOfRealKeysReplaysExactlyHeadless) {
   ASSERT_LT(lastKeys, std::uint64_t(kFrames) - 20) << "the presses ran past the end";
   EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
 
-  const std::string recorded = ReadAll(Path("rec.keys"));
+  const std::string recorded = Harness::ReadFile(Path("rec.keys"));
   for (const char* event : {" down Up\n", " up Up\n", " char l\n", " down Left\n", " up Left\n",
                             " down PageUp\n", " up PageUp\n", " char s\n"})
     EXPECT_NE(recorded.find(event), std::string::npos) << event << " not in:\n" << recorded;
@@ -302,7 +295,7 @@ TEST_F(CommandLineTest, RecordingOfRealKeysReplaysExactlyHeadless) {
   const Harness::RunResult headless =
       Trace({"--keys", Path("rec.keys").string(), "--frames", std::to_string(kFrames)});
   ASSERT_EQ(headless.ExitCode, 0) << headless.Stderr;
-  const std::string rows = ReadAll(Path("live.csv"));
+  const std::string rows = Harness::ReadFile(Path("live.csv"));
   EXPECT_EQ(CountLines(rows), kFrames + 1);
   EXPECT_TRUE(rows == headless.Stdout) << "the replay of the recording differs; recording:\n"
                                        << recorded;
@@ -319,7 +312,7 @@ TEST_F(CommandLineTest, RecordingIsKeptWhenTheProgramIsTerminated) {
   kill(program_->Pid(), SIGTERM);
   EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
   x_->Key(XK_End, false);
-  const std::string recorded = ReadAll(Path("rec.keys"));
+  const std::string recorded = Harness::ReadFile(Path("rec.keys"));
   EXPECT_NE(recorded.find(" down End\n"), std::string::npos) << recorded;
   const Harness::RunResult check = Trace({"--keys", Path("rec.keys").string(), "--frames", "1"});
   EXPECT_EQ(check.ExitCode, 0) << check.Stderr;
@@ -337,7 +330,7 @@ TEST_F(CommandLineTest, DuringAReplayTheKeyboardDrivesOnlyEscapeAndEnter) {
   x_->Key(XK_Up, false);
   x_->Tap(XK_Escape);
   EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
-  const std::string rows = ReadAll(Path("live.csv"));
+  const std::string rows = Harness::ReadFile(Path("live.csv"));
   const std::uint64_t frames = LastFrame(Path("live.csv"));
   const Harness::RunResult headless =
       Trace({"--keys", Path("still.keys").string(), "--frames", std::to_string(frames)});
@@ -370,7 +363,7 @@ TEST_F(CommandLineTest, VsyncRunsAndSaysWhenTheDisplayCannotSync) {
       Quelvarn({"--vsync", "--frames", "30", "--trace", Path("live.csv").string()}, Server().Display()),
       kRunSeconds);
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(CountLines(ReadAll(Path("live.csv"))), 31);
+  EXPECT_EQ(CountLines(Harness::ReadFile(Path("live.csv"))), 31);
   EXPECT_TRUE(run.Stderr.empty() ||
               run.Stderr == "quelvarn: --vsync: this display cannot sync the swaps; --fps 60 paces the frames\n")
       << run.Stderr;
