@@ -40,8 +40,7 @@ constexpr float kMax = std::numeric_limits<float>::max();
 constexpr float kTiny = std::numeric_limits<float>::denorm_min();
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
+  return std::uint64_t(EnvSetting(name, double(fallback)));
 }
 
 std::string Hex(TVector v) {

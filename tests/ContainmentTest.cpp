@@ -23,10 +23,7 @@ using ZentorMath::TVector;
 
 class Containment : public SceneFixture {};
 
-int EnvInt(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atoi(v) : fallback;
-}
+int EnvInt(const char* name, int fallback) { return int(EnvSetting(name, fallback)); }
 
 // The room's box: x -6..36, y -6..6, z 0..36; also on the open side of the
 // slanted wall and outside the pillar. The slack allows for a point that

@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/TestSupport.h"
 #include "tests/harness/Harness.h"
 #include "tests/harness/Stillness.h"
 #include "tests/stress/XProbe.h"
@@ -54,15 +55,7 @@ const Rgb kWallColour{200, 150, 100};
 const Rgb kPillarColour{100, 160, 220};
 const Rgb kSphereColour{60, 220, 60};
 
-double Setting(const char* name, double fallback) {
-  const char* text = std::getenv(name);
-  if (!text || !*text) return fallback;
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  return end && *end == 0 && value >= 0 ? value : fallback;
-}
-
-double ExitLimit() { return Setting("QUELVARN_STRESS_EXIT_SECONDS", 2); }
+double ExitLimit() { return EnvSetting("QUELVARN_STRESS_EXIT_SECONDS", 2); }
 
 // One seed per test, printed before anything random happens.
 std::mt19937 Random(const char* test) {
@@ -240,7 +233,7 @@ struct TEndTally {
 // code 0. A run that does not end in time is killed and counts as a hang.
 TEST_F(StressTest, StartStopCyclesEndWithinTheLimit) {
   auto random = Random("StartStopCyclesEndWithinTheLimit");
-  const int cycles = int(Setting("QUELVARN_STRESS_CYCLES", 10));
+  const int cycles = int(EnvSetting("QUELVARN_STRESS_CYCLES", 10));
   const double limit = ExitLimit();
   std::uniform_int_distribution<int> delayMs(0, 1500), way(0, 1), immediately(0, 3);
   std::vector<double> ends, firstFrames;
@@ -289,7 +282,7 @@ TEST_F(StressTest, StartStopCyclesEndWithinTheLimit) {
 // still runs, draws the room at the next size and turns with the keys.
 TEST_F(StressTest, ResizeStormLeavesTheProgramDrawing) {
   auto random = Random("ResizeStormLeavesTheProgramDrawing");
-  const int resizes = int(Setting("QUELVARN_STRESS_RESIZES", 100));
+  const int resizes = int(EnvSetting("QUELVARN_STRESS_RESIZES", 100));
   ASSERT_NO_FATAL_FAILURE(Start());
   x_->Tap(XK_l);  // lines mode: the ball is pure red or yellow segments
 
@@ -340,7 +333,7 @@ TEST_F(StressTest, ResizeStormLeavesTheProgramDrawing) {
 // flag directly.)
 TEST_F(StressTest, KeyStormLeavesNoKeyHeld) {
   auto random = Random("KeyStormLeavesNoKeyHeld");
-  const double seconds = Setting("QUELVARN_STRESS_KEY_SECONDS", 3);
+  const double seconds = EnvSetting("QUELVARN_STRESS_KEY_SECONDS", 3);
   ASSERT_NO_FATAL_FAILURE(Start());
   const bool repeats = XProbe::EnableAutoRepeat(*x_);
 
@@ -395,7 +388,7 @@ TEST_F(StressTest, KeyStormLeavesNoKeyHeld) {
 // the server went before the program reached it): no hang, no crash.
 TEST_F(StressTest, LostServerEndsEveryRunWithExitCode1AndOneLine) {
   auto random = Random("LostServerEndsEveryRunWithExitCode1AndOneLine");
-  const int runs = int(Setting("QUELVARN_STRESS_SERVER_KILLS", 4));
+  const int runs = int(EnvSetting("QUELVARN_STRESS_SERVER_KILLS", 4));
   const double limit = ExitLimit();
   std::uniform_int_distribution<int> early(0, 2), startUpMs(0, 150), framesMs(150, 1500), sigkill(0, 1);
   TEndTally tally;
@@ -441,7 +434,7 @@ TEST_F(StressTest, SoakOfStartsKeysResizesAndEnds) {
   auto random = Random("SoakOfStartsKeysResizesAndEnds");
   enum TEnd { Escape, Close, Sigterm, Sighup, ServerKilled, EndCount };
   const char* const kEndNames[] = {"Escape", "close", "SIGTERM", "SIGHUP", "server killed"};
-  const double seconds = Setting("QUELVARN_SOAK_SECONDS", 0);
+  const double seconds = EnvSetting("QUELVARN_SOAK_SECONDS", 0);
   const double limit = ExitLimit();
   const std::vector<Harness::KeySymbol> keys = {XK_Up, XK_Down, XK_Left, XK_Right, XK_Home, XK_End,
                                                 XK_Page_Up, XK_Page_Down, XK_space, XK_l, XK_s};

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/TestSupport.h"
 #include "tests/harness/Harness.h"
 #include "tests/textures/ImageFixtures.h"
 #include "tools/make-images/JpegWriter.h"
@@ -27,10 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kStartSeconds = 60;  // Mesa starts slowly on a loaded machine
 constexpr double kExitSeconds = 30;
 
-double EndLimit() {
-  const char* text = std::getenv("QUELVARN_END_SECONDS");
-  return text && *text ? std::strtod(text, nullptr) : 1.0;
-}
+double EndLimit() { return EnvSetting("QUELVARN_END_SECONDS", 1.0); }
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
