@@ -13,16 +13,6 @@ using namespace Tavrix_f;
 using namespace Platform;
 using ZentorMath::TVector;
 
-// Probe of the given axis (0 x, 1 y, 2 z) around c, as the camera forms it.
-bool ProbeHits(TVector c, int axis, int i) {
-  TVector minus = c, plus = c;
-  float* m[] = {&minus.x, &minus.y, &minus.z};
-  float* p[] = {&plus.x, &plus.y, &plus.z};
-  *m[axis] -= 2;
-  *p[axis] += 2;
-  return ZentorMath::SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], minus, plus);
-}
-
 float Component(TVector v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 class Camera : public SceneFixture {};

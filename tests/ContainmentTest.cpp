@@ -166,13 +166,8 @@ TEST_F(Containment, APushThatWouldCarryTheCentreThroughAnotherWallIsNotTaken) {
   CamPos = start;
   const TVector pushedByWall{start.x, start.y, start.z + CamStep};
   ASSERT_NE(WhereOutside(pushedByWall), "");
-  const TVector zMinus{start.x, start.y, start.z - 2}, zPlus{start.x, start.y, start.z + 2};
-  const TVector xMinus{start.x - 2, start.y, start.z}, xPlus{start.x + 2, start.y, start.z};
-  auto hits = [](int i, TVector p, TVector q) {
-    return ZentorMath::SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], p, q);
-  };
-  ASSERT_TRUE(hits(1, zMinus, zPlus) || hits(2, zMinus, zPlus)) << "the wall z = 0 would push";
-  ASSERT_TRUE(hits(7, xMinus, xPlus) || hits(8, xMinus, xPlus)) << "the slanted wall would push";
+  ASSERT_TRUE(ProbeHits(start, 2, 1) || ProbeHits(start, 2, 2)) << "the wall z = 0 would push";
+  ASSERT_TRUE(ProbeHits(start, 0, 7) || ProbeHits(start, 0, 8)) << "the slanted wall would push";
   for (int i : {1, 2, 7, 8}) {
     CollideCamera(i);
     ExpectBits(CamPos, start, ("after triangle " + std::to_string(i)).c_str());

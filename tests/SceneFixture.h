@@ -43,6 +43,18 @@ class SceneFixture : public ::testing::Test {
                                            BallSeg[k].Second);
   }
 
+  // Probe of the given axis (0 x, 1 y, 2 z) around c, as the camera forms
+  // it, against triangle i.
+  static bool ProbeHits(TVector c, int axis, int i) {
+    TVector minus = c, plus = c;
+    float* m[] = {&minus.x, &minus.y, &minus.z};
+    float* p[] = {&plus.x, &plus.y, &plus.z};
+    *m[axis] -= 2;
+    *p[axis] += 2;
+    return ZentorMath::SegmentHitsTriangle(Tavrix_f::WallA[i], Tavrix_f::WallB[i], Tavrix_f::WallC[i],
+                                           minus, plus);
+  }
+
   // (segment, triangle) of every crossing at the ball's present place.
   static std::vector<std::pair<int, int>> Crossings() {
     std::vector<std::pair<int, int>> found;
