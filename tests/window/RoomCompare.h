@@ -87,6 +87,14 @@ struct Comparison {
   std::string FirstMismatch;
   int Other() const { return Compared - Matching - Segment - Sphere; }
   bool MostlyMatching() const { return Matching * 10 >= Compared * 9; }
+  // The ball alone where the view differs, as its segments (L) or as the
+  // sphere (S), with enough of it in view to tell.
+  bool SegmentsAlone() const { return Segment >= 10 && Sphere == 0 && Other() == 0; }
+  bool SphereAlone() const { return Sphere >= 100 && Segment == 0 && Other() == 0; }
+  std::string Counts() const {
+    return std::to_string(Segment) + " segment, " + std::to_string(Sphere) + " sphere, " +
+           std::to_string(Other()) + " other pixels; " + FirstMismatch;
+  }
 };
 
 inline Comparison Compare(const Image& image, const Reference& reference, int tolerance = 2) {

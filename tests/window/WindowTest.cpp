@@ -224,23 +224,15 @@ TEST_F(WindowTest, LDrawsTheBallAsSegmentsAndSBringsTheSphereBack) {
   // Wait until the ball flies through the view: its segments, in red or
   // yellow, and nothing of the sphere.
   Comparison lines;
-  const Image segments = GrabUntil([&](const Image& image) {
-    lines = Compare(image, view);
-    return lines.Segment >= 10 && lines.Sphere == 0 && lines.Other() == 0;
-  });
-  ASSERT_FALSE(segments.Empty()) << "no grab showed the segments alone: " << lines.Segment << " segment, "
-                                 << lines.Sphere << " sphere, " << lines.Other()
-                                 << " other pixels; " << lines.FirstMismatch;
+  const Image segments =
+      GrabUntil([&](const Image& image) { return (lines = Compare(image, view)).SegmentsAlone(); });
+  ASSERT_FALSE(segments.Empty()) << "no grab showed the segments alone: " << lines.Counts();
 
   x_->Tap(XK_s);
   Comparison sphere;
-  const Image ball = GrabUntil([&](const Image& image) {
-    sphere = Compare(image, view);
-    return sphere.Sphere >= 100 && sphere.Segment == 0 && sphere.Other() == 0;
-  });
-  ASSERT_FALSE(ball.Empty()) << "no grab showed the sphere alone: " << sphere.Segment << " segment, "
-                             << sphere.Sphere << " sphere, " << sphere.Other() << " other pixels; "
-                             << sphere.FirstMismatch;
+  const Image ball =
+      GrabUntil([&](const Image& image) { return (sphere = Compare(image, view)).SphereAlone(); });
+  ASSERT_FALSE(ball.Empty()) << "no grab showed the sphere alone: " << sphere.Counts();
   PressEscapeAndExpectExitCode0();
 }
 

@@ -204,25 +204,13 @@ TEST_F(WineWindowTest, LDrawsTheBallAsSegmentsAndSBringsTheSphereBack) {
   x_->Tap(XK_l);
   Comparison lines;
   const bool segments = Harness::WaitUntil(
-      [&] {
-        lines = Compare(x_->Grab(window_), view);
-        return lines.Segment >= 10 && lines.Sphere == 0 && lines.Other() == 0;
-      },
-      kWaitSeconds);
-  ASSERT_TRUE(segments) << "no grab showed the segments alone: " << lines.Segment << " segment, "
-                        << lines.Sphere << " sphere, " << lines.Other() << " other pixels; "
-                        << lines.FirstMismatch;
+      [&] { return (lines = Compare(x_->Grab(window_), view)).SegmentsAlone(); }, kWaitSeconds);
+  ASSERT_TRUE(segments) << "no grab showed the segments alone: " << lines.Counts();
   x_->Tap(XK_s);
   Comparison sphere;
   const bool ball = Harness::WaitUntil(
-      [&] {
-        sphere = Compare(x_->Grab(window_), view);
-        return sphere.Sphere >= 100 && sphere.Segment == 0 && sphere.Other() == 0;
-      },
-      kWaitSeconds);
-  ASSERT_TRUE(ball) << "no grab showed the sphere alone: " << sphere.Segment << " segment, "
-                    << sphere.Sphere << " sphere, " << sphere.Other() << " other pixels; "
-                    << sphere.FirstMismatch;
+      [&] { return (sphere = Compare(x_->Grab(window_), view)).SphereAlone(); }, kWaitSeconds);
+  ASSERT_TRUE(ball) << "no grab showed the sphere alone: " << sphere.Counts();
   PressEscapeAndExpectExitCode0();
 }
 
