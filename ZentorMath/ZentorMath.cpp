@@ -106,27 +106,18 @@ bool InsideTriangle(TVector X, TVector A, TVector B, TVector C) {
   return sum >= kFullTurnThreshold;  // false for NaN
 }
 
-namespace {
-
-// The whole test on a plane already formed: the one copy of its steps, which
-// both entry points below share.
-bool HitsOnPlane(TVector n, float d, TVector A, TVector B, TVector C, TVector P, TVector Q) {
-  if (BothOnOneSideOfPlane(n, d, P, Q)) return false;
-  return InsideTriangle(PlaneIntersection(n, P, Q, d), A, B, C);
+// The one copy of the test's steps, on a plane formed by the caller.
+bool SegmentHitsTriangleOnPlane(TVector N, float d, TVector A, TVector B, TVector C, TVector P,
+                                TVector Q) {
+  if (BothOnOneSideOfPlane(N, d, P, Q)) return false;
+  return InsideTriangle(PlaneIntersection(N, P, Q, d), A, B, C);
 }
-
-}  // namespace
 
 bool SegmentHitsTriangle(TVector A, TVector B, TVector C, TVector P, TVector Q) {
   // The plane is formed once; the side test and the intersection use the
   // same normal and constant that each would form on its own.
   const TVector n = TriangleNormal(A, B, C);
-  return HitsOnPlane(n, PlaneDistance(n, A), A, B, C, P, Q);
-}
-
-bool SegmentHitsTriangleOnPlane(TVector N, float d, TVector A, TVector B, TVector C, TVector P,
-                                TVector Q) {
-  return HitsOnPlane(N, d, A, B, C, P, Q);
+  return SegmentHitsTriangleOnPlane(n, PlaneDistance(n, A), A, B, C, P, Q);
 }
 
 }  // namespace ZentorMath
