@@ -1,7 +1,9 @@
 #include "RenderThread/RenderThread.h"
 
-#include <algorithm>
-#include <chrono>
+#include <functional>
+#include <utility>
+
+#include "RenderThread/FramePacer.h"
 
 namespace RenderThread {
 
@@ -9,21 +11,28 @@ TRenderThread* RenderThreadObj = nullptr;
 
 void TRenderThread::DoRender() { RenderProc(); }
 
-// With a frame rate, frame n is due one period after frame n - 1 was; a
-// frame that comes late moves the schedule on rather than being caught up
-// with a burst, so no second ever holds more than the rate.
+namespace {
+
+// The program's time: the steady clock, and the thread's own sleep, which a
+// terminate request cuts short.
+class TThreadClock : public TFrameClock {
+ public:
+  explicit TThreadClock(std::function<bool(Clock::time_point)> sleepUntil)
+      : sleepUntil_(std::move(sleepUntil)) {}
+  Clock::time_point Now() override { return Clock::now(); }
+  bool SleepUntil(Clock::time_point due) override { return sleepUntil_(due); }
+
+ private:
+  std::function<bool(Clock::time_point)> sleepUntil_;
+};
+
+}  // namespace
+
 void TRenderThread::Execute() {
-  using Clock = std::chrono::steady_clock;
-  const Clock::duration period =
-      FramesPerSecond > 0 ? std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
-                                FramesPerSecond
-                          : Clock::duration::zero();
-  Clock::time_point due = Clock::now();
+  TThreadClock clock([this](TFrameClock::Clock::time_point due) { return SleepUntil(due); });
+  TFramePacer pacer(FramesPerSecond, clock);
   while (!Terminated()) {
-    if (period > Clock::duration::zero()) {
-      if (SleepUntil(due)) break;
-      due = std::max(due + period, Clock::now());
-    }
+    if (pacer.WaitForFrame()) break;
     Synchronize([this] { DoRender(); });
   }
 }

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Tavrix_f/KeyScript.h"
 #include "Tavrix_f/Session.h"
 #include "Tavrix_f/TraceRows.h"
+#include "platform/Platform.h"
 
 namespace CommandLine {
 
@@ -23,6 +25,8 @@ namespace {
 constexpr int kBadInput = 2;
 constexpr int kWriteFailed = 1;
 constexpr int kLargestFrameRate = 1000;
+// --vsync's pace where the display cannot sync and does not say its rate.
+constexpr int kUnknownRefreshRate = 60;
 
 const char kUsage[] =
     "Usage: quelvarn [--fps N] [--vsync] [--frames N] [--trace FILE]\n"
@@ -172,12 +176,27 @@ int Prepare(int argc, const char* const* argv, TOptions& o) {
   return -1;
 }
 
-void ApplyToWindow(const TOptions& o) {
+TPace Pace(const TOptions& o, bool swapsSynced, int refreshRate) {
+  if (!o.VSync || swapsSynced) return {o.FramesPerSecond, ""};
+  int rate = refreshRate > 0 ? std::min(refreshRate, kLargestFrameRate) : kUnknownRefreshRate;
+  const char* why = refreshRate > 0 ? "the display's refresh rate" : "the display does not say its refresh rate";
+  if (o.FramesPerSecond > 0 && o.FramesPerSecond <= rate) {
+    rate = o.FramesPerSecond;
+    why = "--fps";
+  }
+  return {rate, "quelvarn: --vsync: this display cannot sync the swaps; the frames are paced on the clock "
+                "instead, at " + std::to_string(rate) + " a second (" + why + ")\n"};
+}
+
+int ApplyToWindow(const TOptions& o) {
   if ((!o.ReplayPath.empty() || !o.RecordPath.empty()) && Tavrix_f::Form1)
     Tavrix_f::BindSessionKeys(*Tavrix_f::Form1);
-  if (o.VSync && !Tavrix_f::SetSwapInterval(1))
-    std::fputs("quelvarn: --vsync: this display cannot sync the swaps; --fps 60 paces the frames\n",
-               stderr);
+  if (!o.VSync) return o.FramesPerSecond;
+  const bool synced = Tavrix_f::SetSwapInterval(1);
+  const TPace pace =
+      Pace(o, synced, synced ? 0 : Platform::DisplayRefreshRate(Tavrix_f::Form1->DC()));
+  std::fputs(pace.Note.c_str(), stderr);
+  return pace.FramesPerSecond;
 }
 
 // The system's reason when closing failed; a write that failed earlier, in

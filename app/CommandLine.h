@@ -32,9 +32,21 @@ std::string Parse(int argc, const char* const* argv, TOptions& options);
 // program is to go on with its window, else the exit code to end with.
 int Prepare(int argc, const char* const* argv, TOptions& options);
 
+// The frames a second the frame thread is to pace at (0: none), and the
+// one line for stderr ("" for none). --fps N paces at N. --vsync on a
+// display that cannot sync the swaps (swapsSynced false) paces on the clock
+// instead, at the display's refresh rate, or at 60 when refreshRate is 0
+// (unknown), or at --fps's N if that is lower.
+struct TPace {
+  int FramesPerSecond = 0;
+  std::string Note;
+};
+TPace Pace(const TOptions& options, bool swapsSynced, int refreshRate);
+
 // Once the main window and its GL context exist: the session's key
-// handlers for --replay and --record, the swap interval of --vsync.
-void ApplyToWindow(const TOptions& options);
+// handlers for --replay and --record, the swap interval of --vsync. The
+// frames a second to pace at, as Pace gives them; its note is on stderr.
+int ApplyToWindow(const TOptions& options);
 
 // After the last frame: the rows and the recording flushed and closed. The
 // exit code: 0, or 1 when one of them could not be written (said on stderr).

@@ -20,12 +20,11 @@ int main(int argc, char** argv) {
   if (const int rc = CommandLine::Prepare(argc, argv, options); rc >= 0) return rc;
   try {
     RenderThreadObj = new RenderThread::TRenderThread(true);
-    RenderThreadObj->FramesPerSecond = options.FramesPerSecond;
     GLBinding::InitOpenGL();  // a missing library already stopped the loader
     Application.Initialize();
     Application.CreateForm(Tavrix_f::Form1);
     Tavrix_f::InitScene();
-    CommandLine::ApplyToWindow(options);
+    RenderThreadObj->FramesPerSecond = CommandLine::ApplyToWindow(options);
     RenderThreadObj->RenderProc = Tavrix_f::DrawScene;
     RenderThread::StartRendering();
     Application.Run();

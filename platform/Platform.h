@@ -146,6 +146,9 @@ void SwapBuffers(TDeviceContext dc);
 // each swap wait for the display's vertical blank, 0 swaps at once. False
 // when the display cannot set it.
 bool SetSwapInterval(int interval);
+// The refresh rate of the monitor that shows the window (or else the
+// first one), in whole frames a second; 0 when the display does not say.
+int DisplayRefreshRate(TDeviceContext dc);
 
 // --- Application -------------------------------------------------------------
 class TApplication {

@@ -20,6 +20,9 @@ void SetBackgroundColour(SDL_Window* window, int red, int green, int blue);
 void SwitchMonitorMode(SDL_Window* window, int width, int height);
 // Returns the monitor to the recorded user's mode, if it was switched.
 void RestoreMonitorMode();
+// The refresh rate of the monitor that shows the window, from its XRandR
+// mode, in whole frames a second; 0 when the server does not say.
+int MonitorRefreshRate(SDL_Window* window);
 
 // Ends.cpp: termination signals and the loss of the X server.
 // Installs the handlers of SIGTERM, SIGINT, SIGHUP and SIGQUIT (those not

@@ -408,6 +408,8 @@ void SwapBuffers(TDeviceContext dc) {
 
 bool SetSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
+int DisplayRefreshRate(TDeviceContext dc) { return MonitorRefreshRate(WindowOf(dc)); }
+
 // --- Application -------------------------------------------------------------
 
 void TApplication::Initialize() {

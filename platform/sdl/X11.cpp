@@ -226,6 +226,38 @@ void SwitchMonitorMode(SDL_Window* window, int width, int height) {
   XRRFreeScreenResources(resources);
 }
 
+int MonitorRefreshRate(SDL_Window* window) {
+  Display* display;
+  Window xwindow;
+  if (!XWindowOf(window, display, xwindow) || !HasRandR12(display)) return 0;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, xwindow, &attributes)) return 0;
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display, xwindow, attributes.root, 0, 0, &x, &y, &child);
+  XErrorTrap trap(display);
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, attributes.root);
+  if (!resources) return 0;
+  int rate = 0;
+  const RRCrtc crtc = CrtcAt(display, resources, x, y);
+  if (XRRCrtcInfo* info = crtc ? XRRGetCrtcInfo(display, resources, crtc) : nullptr) {
+    for (int k = 0; k < resources->nmode; ++k) {
+      const XRRModeInfo& mode = resources->modes[k];
+      if (mode.id != info->mode) continue;
+      // A frame is hTotal x vTotal pixel clocks; a double-scanned mode
+      // sends each line twice, an interlaced one half the lines a field.
+      double lines = mode.vTotal;
+      if (mode.modeFlags & RR_DoubleScan) lines *= 2;
+      if (mode.modeFlags & RR_Interlace) lines /= 2;
+      if (mode.hTotal > 0 && lines > 0)
+        rate = int(double(mode.dotClock) / (double(mode.hTotal) * lines) + 0.5);
+    }
+    XRRFreeCrtcInfo(info);
+  }
+  XRRFreeScreenResources(resources);
+  return rate;
+}
+
 void RestoreMonitorMode() {
   if (!userMode.recorded) return;
   UserMode mode = userMode;

@@ -280,6 +280,21 @@ bool SetSwapInterval(int interval) {
   return swapInterval && swapInterval(interval);
 }
 
+int DisplayRefreshRate(TDeviceContext dc) {
+  // The monitor that shows the window, or the primary one.
+  MONITORINFOEXW monitor{};
+  monitor.cbSize = sizeof monitor;
+  const HWND window = dc && dc->native ? dc->native->window : nullptr;
+  const bool known = window && GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY),
+                                               &monitor);
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  if (!EnumDisplaySettingsW(known ? monitor.szDevice : nullptr, ENUM_CURRENT_SETTINGS, &mode))
+    return 0;
+  // 0 and 1 stand for the hardware's default rate, which is not said.
+  return mode.dmDisplayFrequency > 1 ? int(mode.dmDisplayFrequency) : 0;
+}
+
 // --- Application -------------------------------------------------------------
 
 void TApplication::Initialize() {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +23,7 @@ class TestThread : public Platform::TThread {
   explicit TestThread(std::function<void(TestThread&)> body)
       : TThread(true), body_(std::move(body)) {}
   ~TestThread() override { TerminateAndWait(); }
+  using TThread::SleepUntil;
   using TThread::Synchronize;
 
  protected:
@@ -108,6 +112,61 @@ TEST(ThreadTest, ExceptionEscapingExecuteEndsOnlyTheThread) {
     thread.Resume();
   }
   SUCCEED();  // no std::terminate; the destructor returned
+}
+
+// SleepUntil on the real steady clock: it never returns before its due
+// time unless told to end, and a terminate request wakes it at once.
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// What one SleepUntil(start + after) in a thread returned, and when, in
+// milliseconds from start; terminateAfter > 0 tells the thread to end then.
+struct Sleep {
+  bool told = false;
+  double returnedMs = 0;
+};
+Sleep SleepInAThread(Clock::duration after, Clock::duration terminateAfter = Clock::duration::zero()) {
+  std::promise<Sleep> result;
+  std::future<Sleep> done = result.get_future();
+  const Clock::time_point start = Clock::now();
+  TestThread thread([&](TestThread& self) {
+    const bool told = self.SleepUntil(start + after);
+    result.set_value({told, Milliseconds(Clock::now() - start).count()});
+  });
+  thread.Resume();
+  if (terminateAfter > Clock::duration::zero()) {
+    std::this_thread::sleep_until(start + terminateAfter);
+    thread.Terminate();
+  }
+  // Its own deadline: a sleep that is never woken fails here, not at
+  // CTest's timeout.
+  if (done.wait_for(30s) != std::future_status::ready) {
+    ADD_FAILURE() << "SleepUntil did not return within 30 s";
+    std::abort();  // the thread still sleeps in a frame that would be gone
+  }
+  return done.get();
+}
+
+TEST(ThreadTest, SleepUntilReturnsNotBeforeItsDueTime) {
+  for (const Clock::duration after : {Clock::duration(1ms), Clock::duration(20ms), Clock::duration(50ms)}) {
+    const Sleep sleep = SleepInAThread(after);
+    EXPECT_FALSE(sleep.told);
+    EXPECT_GE(sleep.returnedMs, Milliseconds(after).count());
+  }
+}
+
+TEST(ThreadTest, SleepUntilAPastTimeReturnsAtOnce) {
+  const Sleep sleep = SleepInAThread(-1h);
+  EXPECT_FALSE(sleep.told);
+  EXPECT_LT(sleep.returnedMs, 20'000);  // not an hour
+}
+
+TEST(ThreadTest, TerminateWakesASleepUntil) {
+  const Sleep sleep = SleepInAThread(1h, 20ms);
+  EXPECT_TRUE(sleep.told);
+  EXPECT_GE(sleep.returnedMs, 20);
+  EXPECT_LT(sleep.returnedMs, 20'000);  // woken, not at the due time
 }
 
 }  // namespace

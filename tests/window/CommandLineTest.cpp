@@ -337,36 +337,40 @@ TEST_F(CommandLineTest, DuringAReplayTheKeyboardDrivesOnlyEscapeAndEnter) {
   EXPECT_TRUE(rows == headless.Stdout) << "the window's keys changed the scene";
 }
 
-TEST_F(CommandLineTest, Fps60GivesSixtyFramesASecond) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // An instrumented build may not reach the rate on a loaded machine; the
-  // pacing itself is the same code in every build.
-  GTEST_SKIP() << "frame rates are measured in uninstrumented builds";
-#endif
-  ASSERT_NO_FATAL_FAILURE(Start({"--fps", "60", "--trace", Path("live.csv").string()}));
-  ASSERT_NO_FATAL_FAILURE(WaitForFrame(30));
-  const std::uint64_t firstFrame = LastFrame(Path("live.csv"));
-  const Clock::time_point first = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(3));  // the measured span itself
-  const std::uint64_t lastFrame = LastFrame(Path("live.csv"));
-  const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
-  const double rate = double(lastFrame - firstFrame) / seconds;
-  EXPECT_NEAR(rate, 60, 6) << (lastFrame - firstFrame) << " frames in " << seconds << " s";
-  x_->Tap(XK_Escape);
-  EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
+// A paced run never draws a frame early: frames frames span at least
+// frames - 1 periods, start-up on top. Unpaced, they would take a fraction
+// of that. (The schedule itself is checked to the nanosecond in
+// FramePacerTest; this is the real program on a real clock.)
+double SecondsOfARun(const Harness::ProgramOptions& options, Harness::RunResult& run) {
+  const Clock::time_point start = Clock::now();
+  run = Harness::Run(options, kRunSeconds);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST_F(CommandLineTest, FpsPacesTheFrames) {
+  Harness::RunResult run;
+  const double seconds = SecondsOfARun(
+      Quelvarn({"--fps", "30", "--frames", "60", "--trace", Path("live.csv").string()}, Server().Display()),
+      run);
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(CountLines(Harness::ReadFile(Path("live.csv"))), 61);
+  EXPECT_GE(seconds, 59.0 / 30) << "60 frames at --fps 30";
 }
 
 // --vsync asks for a swap interval of 1; Xvfb has no vertical blank to wait
-// for, which the program says in one line, and it runs on.
+// for and its XRandR mode no refresh rate, which the program says in one
+// line, and it paces the frames at 60 a second instead.
 TEST_F(CommandLineTest, VsyncRunsAndSaysWhenTheDisplayCannotSync) {
-  const Harness::RunResult run = Harness::Run(
-      Quelvarn({"--vsync", "--frames", "30", "--trace", Path("live.csv").string()}, Server().Display()),
-      kRunSeconds);
+  Harness::RunResult run;
+  const double seconds = SecondsOfARun(
+      Quelvarn({"--vsync", "--frames", "120", "--trace", Path("live.csv").string()}, Server().Display()),
+      run);
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
-  EXPECT_EQ(CountLines(Harness::ReadFile(Path("live.csv"))), 31);
-  EXPECT_TRUE(run.Stderr.empty() ||
-              run.Stderr == "quelvarn: --vsync: this display cannot sync the swaps; --fps 60 paces the frames\n")
-      << run.Stderr;
+  EXPECT_EQ(CountLines(Harness::ReadFile(Path("live.csv"))), 121);
+  EXPECT_EQ(run.Stderr,
+            "quelvarn: --vsync: this display cannot sync the swaps; the frames are paced on the clock "
+            "instead, at 60 a second (the display does not say its refresh rate)\n");
+  EXPECT_GE(seconds, 119.0 / 60) << "120 frames at 60 a second";
 }
 
 }  // namespace
