@@ -8,9 +8,9 @@
 // __imp_<name>. Those pointers are defined here, one per entry point, and
 // filled from GetProcAddress; nothing links opengl32's import library. The
 // GLU functions are declared without dllimport and called directly, so they
-// are defined here as calls through pointers of their own; gluSphere's call
-// is in a file of its own (GLBindingSphereWin32.cpp), so that a program may
-// link its own sphere in its place, as the headless trace does.
+// are defined here as calls through pointers of their own. (The programs
+// that run frames with no window link the headless GL, app/HeadlessGL.cpp,
+// instead of this binding.)
 //
 // The libraries are loaded once at unit initialisation, before main, so that
 // every program and test linked with GL can call it; InitOpenGL, start-up's
@@ -40,18 +40,15 @@
   X(wglCreateContext) X(wglDeleteContext) X(wglMakeCurrent) X(wglGetCurrentContext)      \
   X(wglGetProcAddress)
 
-// The GLU entry points: name, result, parameters, arguments. The calls of
-// all but gluSphere are defined in this file.
-#define QUELVARN_GLU_CALLS(X)                                                               \
+// The GLU entry points: name, result, parameters, arguments.
+#define QUELVARN_GLU_ENTRY_POINTS(X)                                                        \
   X(gluPerspective, void, (GLdouble a, GLdouble b, GLdouble c, GLdouble d), (a, b, c, d))   \
   X(gluNewQuadric, GLUquadric*, (void), ())                                                 \
   X(gluDeleteQuadric, void, (GLUquadric * q), (q))                                          \
   X(gluQuadricNormals, void, (GLUquadric * q, GLenum e), (q, e))                            \
   X(gluQuadricTexture, void, (GLUquadric * q, GLboolean b), (q, b))                         \
   X(gluQuadricOrientation, void, (GLUquadric * q, GLenum e), (q, e))                        \
-  X(gluQuadricDrawStyle, void, (GLUquadric * q, GLenum e), (q, e))
-#define QUELVARN_GLU_ENTRY_POINTS(X) \
-  QUELVARN_GLU_CALLS(X)              \
+  X(gluQuadricDrawStyle, void, (GLUquadric * q, GLenum e), (q, e))                          \
   X(gluSphere, void, (GLUquadric * q, GLdouble r, GLint s, GLint t), (q, r, s, t))
 
 #define QUELVARN_GL_SLOT(name) extern "C" void* name##Slot __asm__("__imp_" #name);
@@ -122,7 +119,7 @@ const bool loadedAtStart = LoadLibraries();
 
 #define QUELVARN_GLU_THUNK(name, result, params, args) \
   extern "C" result APIENTRY name params { return name##Slot args; }
-QUELVARN_GLU_CALLS(QUELVARN_GLU_THUNK)
+QUELVARN_GLU_ENTRY_POINTS(QUELVARN_GLU_THUNK)
 #undef QUELVARN_GLU_THUNK
 
 namespace GLBinding {

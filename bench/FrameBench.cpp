@@ -1,12 +1,11 @@
 // Cost of one frame's simulation and of the headless trace.
 //
-// Frame: ComposeFrame with no GL context current, as the trace and the tests
-// run it: MoveCamera, the 20 pairs of CollideBall and CollideCamera (with the
-// wall drawing's GL calls, which find no context and draw nothing), MoveBall
-// and DrawSphere. In sphere mode DrawSphere still has GLU work out its
-// sphere for GL calls that draw nothing; lines mode shows the frame without
-// it. The scene starts afresh every 20,000 frames, so that every run sees
-// the same frames: the start and the ball's first bounces.
+// Frame: ComposeFrame with the headless GL, as the trace and the tests run
+// it: MoveCamera, the 20 pairs of CollideBall and CollideCamera (with the
+// wall drawing's GL calls, each a no-op), MoveBall and DrawSphere, in sphere
+// mode and in lines mode. The scene starts afresh every 20,000 frames, so
+// that every run sees the same frames: the start and the ball's first
+// bounces.
 //
 // Trace: the whole quelvarn-trace process for 10^6 frames with --every
 // 100000, timed from outside, reported as frames per second. With

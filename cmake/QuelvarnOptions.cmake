@@ -21,3 +21,13 @@ function(quelvarn_target_options target)
     target_link_options(${target} PRIVATE -fsanitize=${QUELVARN_SANITIZE})
   endif()
 endfunction()
+
+# A program that runs frames with no window (the trace, headless tests and
+# benchmarks): it links the headless platform and the headless GL, whose
+# definitions stand in for the window system's and the GL libraries', so it
+# needs none of them to run.
+# (QuelvarnBackend, which the simulation's units link, then gives it nothing.)
+function(quelvarn_headless target)
+  set_target_properties(${target} PROPERTIES QUELVARN_HEADLESS ON)
+  target_link_libraries(${target} PRIVATE QuelvarnPlatformHeadless HeadlessGL)
+endfunction()

@@ -2,7 +2,9 @@
 // surface, the frame thread's base class, message boxes and the display
 // mode, and the files the program reads. The program's own code sees only
 // this header; the implementation for the target system (platform/sdl/ on
-// Linux, platform/win32/ on Windows) is the one place that talks to it.
+// Linux, platform/win32/ on Windows) is the one place that talks to it. The
+// programs that run frames with no window link platform/headless/ instead,
+// which has no window, no GL context and no frame thread.
 //
 // Conventions
 // - Everything here is used from the program's main thread, which is also

@@ -1,6 +1,8 @@
 # Fails unless every GL and GLU entry point that USERS (a library) calls is
-# one that CHECK (the check's object files) defines: an entry point left out
-# of the check would run unchecked. Run with cmake -P; NM is the nm tool.
+# one that CHECK (object files standing in for GL) defines: an entry point
+# left out of the check of checked builds would run unchecked, one left out
+# of the headless GL would not link. Run with cmake -P; NM is the nm tool,
+# WHAT names the stand-in in the messages.
 cmake_policy(SET CMP0057 NEW)
 function(entry_points out)
   execute_process(COMMAND ${NM} --format=posix ${ARGN}
@@ -33,7 +35,7 @@ if(called STREQUAL "")
   message(FATAL_ERROR "no GL entry point found in ${USERS}")
 endif()
 if(missing)
-  message(FATAL_ERROR "GL entry points called but not checked: ${missing}")
+  message(FATAL_ERROR "GL entry points called but not in ${WHAT}: ${missing}")
 endif()
 list(LENGTH called count)
-message(STATUS "all ${count} GL and GLU entry points called are checked")
+message(STATUS "all ${count} GL and GLU entry points called are in ${WHAT}")

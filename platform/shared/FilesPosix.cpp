@@ -1,5 +1,6 @@
-// Files on Linux: the executable's path through /proc, entries by lstat
-// and readdir, file bytes by mmap.
+// Files on POSIX systems (the Linux window and the headless programs): the
+// executable's path through /proc, entries by lstat and readdir, file bytes
+// by mmap.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
