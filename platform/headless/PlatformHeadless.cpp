@@ -61,6 +61,8 @@ void SwapBuffers(TDeviceContext) {}
 
 bool SetSwapInterval(int) { return false; }
 
+int DisplayRefreshRate(TDeviceContext) { return 0; }
+
 // --- Application -------------------------------------------------------------
 
 void TApplication::Initialize() {
