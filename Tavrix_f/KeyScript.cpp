@@ -207,11 +207,12 @@ bool LoadKeyFile(const std::string& path, std::vector<KeyEvent>& events, std::st
     return false;
   }
   KeyScriptReader reader(limits);
-  char buf[1 << 16];
+  // On the heap: a small stack (ulimit -s) must still read key files.
+  std::vector<char> buf(std::size_t(1) << 16);
   std::size_t n;
   bool refused = false;
-  while (!refused && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    refused = !reader.Feed(std::string_view(buf, n));
+  while (!refused && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+    refused = !reader.Feed(std::string_view(buf.data(), n));
   const bool failed = !refused && std::ferror(f);
   const int err = errno;
   std::fclose(f);
