@@ -14,6 +14,7 @@ const std::vector<KeyEvent>* ReplayEvents = nullptr;
 TTraceRows* TraceRows = nullptr;
 std::FILE* RecordFile = nullptr;
 bool RecordFailed = false;
+bool (*StopReplay)() = nullptr;
 
 namespace {
 
@@ -77,8 +78,10 @@ void RunFrame(void (*paint)()) {
   if (FrameLimit != 0 && FramesRun >= FrameLimit) return;
   const std::uint64_t frame = FramesRun + 1;
   if (ReplayEvents)
-    for (; replayNext < ReplayEvents->size() && (*ReplayEvents)[replayNext].Frame <= frame; ++replayNext)
+    for (; replayNext < ReplayEvents->size() && (*ReplayEvents)[replayNext].Frame <= frame; ++replayNext) {
+      if (StopReplay && StopReplay()) break;
       DeliverKeyEvent((*ReplayEvents)[replayNext]);
+    }
   paint();
   FramesRun = frame;
   if (TraceRows) TraceRows->FrameDone(frame);
@@ -102,6 +105,7 @@ void ResetSession() {
   TraceRows = nullptr;
   RecordFile = nullptr;
   RecordFailed = false;
+  StopReplay = nullptr;
   replayNext = 0;
 }
 

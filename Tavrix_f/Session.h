@@ -39,6 +39,10 @@ extern TTraceRows* TraceRows;
 // handed to the system at once; null: none.
 extern std::FILE* RecordFile;
 extern bool RecordFailed;  // a recorded line could not be written
+// Asked before each replayed event: true leaves the rest of the replay
+// undelivered, so that a quit need not wait for a frame that names millions
+// of events (the recording then holds the events delivered). null: never.
+extern bool (*StopReplay)();
 
 // One frame: the replayed events of frame FramesRun + 1, paint (which runs
 // the frame's simulation), the count, the row and the end at the limit.

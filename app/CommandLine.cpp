@@ -191,6 +191,7 @@ TPace Pace(const TOptions& o, bool swapsSynced, int refreshRate) {
 int ApplyToWindow(const TOptions& o) {
   if ((!o.ReplayPath.empty() || !o.RecordPath.empty()) && Tavrix_f::Form1)
     Tavrix_f::BindSessionKeys(*Tavrix_f::Form1);
+  Tavrix_f::StopReplay = Platform::QuitRequested;
   if (!o.VSync) return o.FramesPerSecond;
   const bool synced = Tavrix_f::SetSwapInterval(1);
   const TPace pace =

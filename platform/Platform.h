@@ -244,6 +244,10 @@ void ShowErrorBox(const std::string& text);
 void ChangeDisplayMode(int width, int height, int bitsPerPixel);
 // Returns the display to the user's mode; every end of the program does too.
 void RestoreUserDisplayMode();
+// True once a quit signal has asked the running message loop to end, which
+// it does once the work on the window's thread returns: long work there
+// looks at it to return early. Always false where there are no such signals.
+bool QuitRequested();
 
 // --- Files -------------------------------------------------------------------
 // Paths are byte strings: the system's own on Linux; UTF-8 on Windows, which

@@ -498,4 +498,6 @@ void ChangeDisplayMode(int width, int height, int /*bitsPerPixel: X11 keeps its 
 
 void RestoreUserDisplayMode() { RestoreMonitorMode(); }
 
+bool QuitRequested() { return QuitSignalled(); }
+
 }  // namespace Platform

@@ -395,4 +395,6 @@ void RestoreUserDisplayMode() {
   modeChanged = false;
 }
 
+bool QuitRequested() { return false; }  // no quit signals here
+
 }  // namespace Platform

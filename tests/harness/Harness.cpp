@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,7 @@ struct SpawnRequest {
   std::filesystem::path workDir;
   int outFd = -1, errFd = -1;
   int passFd = -1;  // handed to the child as descriptor 3
+  std::vector<std::pair<int, std::uint64_t>> limits;
 };
 
 std::vector<std::string> ChildEnvironment(const std::string& display,
@@ -102,6 +104,10 @@ pid_t Spawn(const SpawnRequest& request) {
         ::dup2(request.passFd, 3);
     }
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
+    for (const auto& [resource, value] : request.limits) {
+      const rlimit limit{rlim_t(value), rlim_t(value)};
+      if (::setrlimit(resource, &limit) != 0) ::_exit(127);
+    }
     ::execvpe(request.file.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
@@ -350,6 +356,7 @@ Program::Program(const ProgramOptions& options) {
   request.args = options.Args;
   request.env = ChildEnvironment(options.Display, options.Env);
   request.workDir = options.WorkDir;
+  request.limits = options.Limits;
   request.outFd = OpenFile(outputDir_.Path() / "stdout", O_WRONLY | O_CREAT | O_TRUNC);
   request.errFd = OpenFile(outputDir_.Path() / "stderr", O_WRONLY | O_CREAT | O_TRUNC);
   pid_ = Spawn(request);

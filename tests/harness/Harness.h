@@ -101,6 +101,9 @@ struct ProgramOptions {
   std::string Display;
   std::vector<std::pair<std::string, std::string>> Env;
   std::filesystem::path WorkDir;  // empty: the caller's
+  // Resource limits set in the child before it starts, soft and hard, as
+  // the shell's ulimit sets them: {RLIMIT_STACK, 72 * 1024}.
+  std::vector<std::pair<int, std::uint64_t>> Limits;
 };
 
 // The end of a child: ExitCode as Program::Wait gives it, and what it wrote.

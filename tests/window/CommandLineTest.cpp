@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
@@ -316,6 +317,52 @@ TEST_F(CommandLineTest, RecordingIsKeptWhenTheProgramIsTerminated) {
   EXPECT_NE(recorded.find(" down End\n"), std::string::npos) << recorded;
   const Harness::RunResult check = Trace({"--keys", Path("rec.keys").string(), "--frames", "1"});
   EXPECT_EQ(check.ExitCode, 0) << check.Stderr;
+}
+
+// A quit signal does not wait for a frame that names millions of events:
+// here 64 MiB of presses and releases, all before frame 1, each one recorded
+// as it is delivered. The delivery stops at the signal, and what was
+// delivered is what the recording and the rows hold.
+TEST_F(CommandLineTest, QuitSignalStopsAReplayInsideItsFrame) {
+  const std::string pair = "1 down Up\n1 up Up\n";
+  std::string text;
+  text.reserve(64u << 20);
+  while (text.size() + pair.size() <= (64u << 20)) text += pair;
+  WriteAll(Path("many.keys"), text);
+  ASSERT_NO_FATAL_FAILURE(Start({"--replay", Path("many.keys").string(), "--record",
+                                 Path("rec.keys").string(), "--trace", Path("live.csv").string()}));
+  ASSERT_TRUE(Harness::WaitUntil(
+      [&] { return std::filesystem::file_size(Path("rec.keys")) > (1u << 20); }, kRunSeconds));
+  kill(program_->Pid(), SIGTERM);
+  EXPECT_EQ(program_->Wait(kQuickSeconds), 0) << program_->Stderr();
+  const std::string recorded = Harness::ReadFile(Path("rec.keys"));
+  EXPECT_LT(recorded.size(), text.size()) << "every event was delivered before the end";
+  const std::uint64_t frames = LastFrame(Path("live.csv"));
+  ASSERT_GE(frames, 1u);
+  const Harness::RunResult headless =
+      Trace({"--keys", Path("rec.keys").string(), "--frames", std::to_string(frames)});
+  ASSERT_EQ(headless.ExitCode, 0) << headless.Stderr;
+  EXPECT_TRUE(Harness::ReadFile(Path("live.csv")) == headless.Stdout)
+      << "the rows are not those of the recorded events";
+}
+
+// Key files are read on a stack of 72 KiB (ulimit -s 72), by both programs.
+TEST_F(CommandLineTest, KeyFilesAreReadOnASmallStack) {
+  WriteAll(Path("walk.keys"), kWalk);
+  const std::vector<std::pair<int, std::uint64_t>> smallStack{{RLIMIT_STACK, 72 * 1024}};
+  Harness::ProgramOptions live = Quelvarn(
+      {"--replay", Path("walk.keys").string(), "--frames", "450", "--trace", Path("live.csv").string()},
+      Server().Display());
+  live.Limits = smallStack;
+  const Harness::RunResult run = Harness::Run(live, kRunSeconds);
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  Harness::ProgramOptions tool;
+  tool.Path = QUELVARN_TRACE_PATH;
+  tool.Args = {"--keys", Path("walk.keys").string(), "--frames", "450"};
+  tool.Limits = smallStack;
+  const Harness::RunResult headless = Harness::Run(tool, kRunSeconds);
+  EXPECT_EQ(headless.ExitCode, 0) << headless.Stderr;
+  EXPECT_TRUE(Harness::ReadFile(Path("live.csv")) == headless.Stdout);
 }
 
 // The replay drives the scene; the window's own keys then move nothing.
