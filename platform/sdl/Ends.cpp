@@ -14,6 +14,13 @@
 // SIGPIPE is ignored: a write to a connection whose peer has gone then fails
 // with EPIPE, and the caller says so, instead of the process dying silently.
 //
+// Nothing the program starts outlives it. SDL's X11 error box runs in a
+// forked child, which shares the program's X connection and its standard
+// output and error: a child left behind by an end at once (a quit signal
+// while the box is up) would keep the box and the main window on the screen
+// and hold the caller's pipes open. So every child of a fork is killed when
+// the program ends, by the kernel (the parent-death signal).
+//
 // When the X server goes away, Xlib calls its IO error handler, whose
 // default ends the program with exit(): the exit handlers then talk to the
 // dead connection (SDL_Quit, Mesa's GLX), and one of them may wait for ever
@@ -30,7 +37,9 @@
 // default, or a sanitizer's report).
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -99,6 +108,16 @@ bool XConnectionHungUp() {
   return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+pid_t programPid = 0;
+
+// In the child of a fork, before anything else runs there. Only
+// async-signal-safe calls. A program that ended before the signal was set
+// has left the child with another parent already.
+void OnForkInChild() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != programPid) _exit(1);
+}
+
 // What was there before, by signal number (the default, or a sanitizer's
 // handler, which then reports the crash as usual).
 struct sigaction previousCrashAction[NSIG];
@@ -120,6 +139,8 @@ void InstallEndHandlers() {
   if (const char* display = std::getenv("DISPLAY"))
     std::strncpy(displayVariable, display, sizeof displayVariable - 1);
   XSetIOErrorHandler(OnLostXServer);
+  programPid = getpid();
+  pthread_atfork(nullptr, nullptr, OnForkInChild);
   struct sigaction quit {};
   quit.sa_handler = OnQuitSignal;
   sigemptyset(&quit.sa_mask);

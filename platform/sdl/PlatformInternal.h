@@ -26,9 +26,9 @@ int MonitorRefreshRate(SDL_Window* window);
 
 // Ends.cpp: termination signals and the loss of the X server.
 // Installs the handlers of SIGTERM, SIGINT, SIGHUP and SIGQUIT (those not
-// ignored from the start) and of the
-// crash signals, ignores SIGPIPE and sets Xlib's IO error handler; before
-// any display is opened.
+// ignored from the start) and of the crash signals, ignores SIGPIPE, sets
+// Xlib's IO error handler and has every child forked from then on killed
+// when the program ends; before any display is opened.
 void InstallEndHandlers();
 // The window's X connection: a crash while it is hung up is reported as
 // the server's loss.

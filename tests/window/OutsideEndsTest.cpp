@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -50,6 +53,24 @@ std::vector<std::uint8_t> SmallJpeg() {
   std::vector<std::uint8_t> rgb;
   for (int i = 0; i < 16 * 16; ++i) rgb.insert(rgb.end(), {120, 130, 140});
   return JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, rgb);
+}
+
+// The processes that pid has started and that still run: /proc's list of
+// each of its threads' children.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::istringstream list(Harness::ReadFile(task.path() / "children"));
+    for (pid_t child; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Running, or stopped: there, and not waiting to be reaped.
+bool Runs(pid_t pid) {
+  const std::string stat = Harness::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
 }
 
 // The program's copy beside small images, on a server of the test's.
@@ -180,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An error box at start-up holds the program until it is answered; a quit
-// signal ends it at once instead, with the error's exit code.
+// signal ends it at once instead, with the error's exit code, and the box
+// (shown by a child process of SDL's) goes with it.
 TEST_F(OutsideEndsTest, QuitSignalWhileAnErrorBoxIsUpEndsWithExitCode1) {
   ImageFixtures::WriteBytes(dir_.Path() / "wall.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
   xvfb_ = std::make_unique<Harness::Xvfb>();
@@ -190,9 +212,17 @@ TEST_F(OutsideEndsTest, QuitSignalWhileAnErrorBoxIsUpEndsWithExitCode1) {
   ASSERT_TRUE(Harness::WaitUntil([&] { return (box = x.FindWindow("Error", 0)) != 0 && x.Viewable(box); },
                                  kStartSeconds))
       << "no error box; stderr: " << program_->Stderr();
+  const std::vector<pid_t> children = ChildrenOf(program_->Pid());
   ::kill(program_->Pid(), SIGTERM);
   const int code = WaitForEnd(EndLimit());
   EXPECT_EQ(code, 1) << "after " << took_ << " s; stderr: " << program_->Stderr();
+  // Nothing it started runs on, and nothing it showed stays on the screen.
+  EXPECT_TRUE(Harness::WaitUntil(
+      [&] { return std::none_of(children.begin(), children.end(), Runs); }, EndLimit()))
+      << "a process the program started outlived it";
+  EXPECT_TRUE(Harness::WaitUntil(
+      [&] { return x.FindWindow("Error", 0) == 0 && x.FindWindow("Quelvarn", 0) == 0; }, EndLimit()))
+      << "the error box or the program's window outlived the program";
 }
 
 // Held after the signal, Right turns the view: the program still draws and
