@@ -16,11 +16,11 @@ struct KeyName {
   std::uint16_t code;
 };
 const KeyName kKeyNames[] = {
-    {"Up", Platform::VK_UP},       {"Down", Platform::VK_DOWN},
-    {"Left", Platform::VK_LEFT},   {"Right", Platform::VK_RIGHT},
-    {"Home", Platform::VK_HOME},   {"End", Platform::VK_END},
-    {"PageUp", Platform::VK_PRIOR}, {"PageDown", Platform::VK_NEXT},
-    {"Space", Platform::VK_SPACE},
+    {"Up", Platform::kKeyUp},       {"Down", Platform::kKeyDown},
+    {"Left", Platform::kKeyLeft},   {"Right", Platform::kKeyRight},
+    {"Home", Platform::kKeyHome},   {"End", Platform::kKeyEnd},
+    {"PageUp", Platform::kKeyPageUp}, {"PageDown", Platform::kKeyPageDown},
+    {"Space", Platform::kKeySpace},
 };
 
 constexpr std::size_t kShownLength = 40;

@@ -25,9 +25,9 @@ struct HeldKey {
   bool* flag;
 };
 const HeldKey kHeldKeys[] = {
-    {VK_UP, &KeyForward},  {VK_DOWN, &KeyBack},     {VK_RIGHT, &KeyRight},
-    {VK_LEFT, &KeyLeft},   {VK_HOME, &KeyHome},     {VK_END, &KeyEnd},
-    {VK_PRIOR, &KeyPageUp}, {VK_NEXT, &KeyPageDown}, {VK_SPACE, &KeySpace},
+    {kKeyUp, &KeyForward},  {kKeyDown, &KeyBack},     {kKeyRight, &KeyRight},
+    {kKeyLeft, &KeyLeft},   {kKeyHome, &KeyHome},     {kKeyEnd, &KeyEnd},
+    {kKeyPageUp, &KeyPageUp}, {kKeyPageDown, &KeyPageDown}, {kKeySpace, &KeySpace},
 };
 
 void SetHeldKey(std::uint16_t key, bool down) {
@@ -39,11 +39,11 @@ void SetHeldKey(std::uint16_t key, bool down) {
 
 void FormKeyDown(TForm*, std::uint16_t& Key, TShiftState) {
   SetHeldKey(Key, true);
-  if (Key == VK_ESCAPE) {
+  if (Key == kKeyEscape) {
     Application.Terminate();
     RestoreDisplayMode();
   }
-  if (Key == VK_RETURN) SetFullScreen(640, 480, 16);
+  if (Key == kKeyReturn) SetFullScreen(640, 480, 16);
 }
 
 void FormKeyUp(TForm*, std::uint16_t& Key, TShiftState) { SetHeldKey(Key, false); }

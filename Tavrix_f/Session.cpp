@@ -40,7 +40,7 @@ void Record(KeyAction action, std::uint16_t key, char c) {
 // While a replay drives the scene the window's keys can still end the
 // program and switch the display, and nothing else.
 bool LiveKeyPasses(std::uint16_t key) {
-  return !ReplayEvents || key == VK_ESCAPE || key == VK_RETURN;
+  return !ReplayEvents || key == kKeyEscape || key == kKeyReturn;
 }
 
 void SessionKeyDown(TForm* sender, std::uint16_t& key, TShiftState shift) {
@@ -86,7 +86,7 @@ void RunFrame(void (*paint)()) {
   FramesRun = frame;
   if (TraceRows) TraceRows->FrameDone(frame);
   if (EndAtFrameLimit && frame == FrameLimit) {
-    std::uint16_t escape = VK_ESCAPE;
+    std::uint16_t escape = kKeyEscape;
     FormKeyDown(Form1, escape, 0);
   }
 }

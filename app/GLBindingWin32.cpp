@@ -15,10 +15,9 @@
 // The libraries are loaded once at unit initialisation, before main, so that
 // every program and test linked with GL can call it; InitOpenGL, start-up's
 // loader, reports what failed.
-// Platform.h first: windows.h defines its key names (VK_RETURN...) as macros.
-#include "platform/Platform.h"
-
 #include <windows.h>
+
+#include "platform/Platform.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

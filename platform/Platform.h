@@ -40,20 +40,22 @@
 
 namespace Platform {
 
-// Key codes as the key handlers test them.
+// Key codes as the key handlers test them: Windows' virtual-key codes, under
+// names of their own, so that this header and windows.h (whose VK_ names
+// are macros) may be included in either order.
 enum TKey : std::uint16_t {
-  VK_NONE = 0,
-  VK_RETURN = 13,
-  VK_ESCAPE = 27,
-  VK_SPACE = 32,
-  VK_PRIOR = 33,  // Page Up
-  VK_NEXT = 34,   // Page Down
-  VK_END = 35,
-  VK_HOME = 36,
-  VK_LEFT = 37,
-  VK_UP = 38,
-  VK_RIGHT = 39,
-  VK_DOWN = 40,
+  kKeyNone = 0,
+  kKeyReturn = 13,
+  kKeyEscape = 27,
+  kKeySpace = 32,
+  kKeyPageUp = 33,
+  kKeyPageDown = 34,
+  kKeyEnd = 35,
+  kKeyHome = 36,
+  kKeyLeft = 37,
+  kKeyUp = 38,
+  kKeyRight = 39,
+  kKeyDown = 40,
 };
 
 // Modifier keys held with a key event. The handlers do not look at them.

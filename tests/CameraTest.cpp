@@ -51,26 +51,26 @@ const TVector kStart{6, 0, 12}, kHeading180{0, 180, 0};
 INSTANTIATE_TEST_SUITE_P(
     Keys, OneFrame,
     ::testing::Values(
-        OneFrameCase{"Up", {VK_UP}, {6, 0, 12.2f}, kHeading180},
-        OneFrameCase{"Down", {VK_DOWN}, {6, 0, 11.8f}, kHeading180},
-        OneFrameCase{"Right", {VK_RIGHT}, kStart, {0, 177, 0}},
-        OneFrameCase{"Left", {VK_LEFT}, kStart, {0, 183, 0}},
-        OneFrameCase{"RightWithSpace", {VK_SPACE, VK_RIGHT}, {5.8f, 0, 12}, kHeading180},
-        OneFrameCase{"LeftWithSpace", {VK_SPACE, VK_LEFT}, {6.2f, 0, 12}, kHeading180},
-        OneFrameCase{"Home", {VK_HOME}, kStart, {3, 180, 0}},
-        OneFrameCase{"End", {VK_END}, kStart, {-3, 180, 0}},
-        OneFrameCase{"PageUp", {VK_PRIOR}, {6, 0.2f, 12}, kHeading180},
-        OneFrameCase{"PageDown", {VK_NEXT}, {6, -0.2f, 12}, kHeading180},
-        OneFrameCase{"SpaceAlone", {VK_SPACE}, kStart, kHeading180},
-        OneFrameCase{"UpAndDownCancel", {VK_UP, VK_DOWN}, kStart, kHeading180},
-        OneFrameCase{"RightAndLeftCancel", {VK_RIGHT, VK_LEFT}, kStart, kHeading180},
-        OneFrameCase{"SideStepsCancel", {VK_SPACE, VK_RIGHT, VK_LEFT}, kStart, kHeading180},
-        OneFrameCase{"HomeAndEndCancel", {VK_HOME, VK_END}, kStart, kHeading180},
-        OneFrameCase{"PageUpAndPageDownCancel", {VK_PRIOR, VK_NEXT}, kStart, kHeading180}),
+        OneFrameCase{"Up", {kKeyUp}, {6, 0, 12.2f}, kHeading180},
+        OneFrameCase{"Down", {kKeyDown}, {6, 0, 11.8f}, kHeading180},
+        OneFrameCase{"Right", {kKeyRight}, kStart, {0, 177, 0}},
+        OneFrameCase{"Left", {kKeyLeft}, kStart, {0, 183, 0}},
+        OneFrameCase{"RightWithSpace", {kKeySpace, kKeyRight}, {5.8f, 0, 12}, kHeading180},
+        OneFrameCase{"LeftWithSpace", {kKeySpace, kKeyLeft}, {6.2f, 0, 12}, kHeading180},
+        OneFrameCase{"Home", {kKeyHome}, kStart, {3, 180, 0}},
+        OneFrameCase{"End", {kKeyEnd}, kStart, {-3, 180, 0}},
+        OneFrameCase{"PageUp", {kKeyPageUp}, {6, 0.2f, 12}, kHeading180},
+        OneFrameCase{"PageDown", {kKeyPageDown}, {6, -0.2f, 12}, kHeading180},
+        OneFrameCase{"SpaceAlone", {kKeySpace}, kStart, kHeading180},
+        OneFrameCase{"UpAndDownCancel", {kKeyUp, kKeyDown}, kStart, kHeading180},
+        OneFrameCase{"RightAndLeftCancel", {kKeyRight, kKeyLeft}, kStart, kHeading180},
+        OneFrameCase{"SideStepsCancel", {kKeySpace, kKeyRight, kKeyLeft}, kStart, kHeading180},
+        OneFrameCase{"HomeAndEndCancel", {kKeyHome, kKeyEnd}, kStart, kHeading180},
+        OneFrameCase{"PageUpAndPageDownCancel", {kKeyPageUp, kKeyPageDown}, kStart, kHeading180}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Camera, HomeHeldFor40FramesPitchesTo120WithoutClamping) {
-  KeyDown(VK_HOME);
+  KeyDown(kKeyHome);
   RunFrames(40);
   EXPECT_EQ(CamRot.x, 120.0f);
   EXPECT_EQ(CamRot.y, 180.0f);
@@ -114,15 +114,15 @@ TEST_P(HeldIntoSurface, StepAndPushCancelEveryFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Room, HeldIntoSurface,
-    ::testing::Values(PushCase{"DownIntoWallZ0", VK_DOWN, {6, 0, 12}, 2, 1.8f, 2.0f},
-                      PushCase{"PageDownToTheFloor", VK_NEXT, {6, 0, 12}, 1, -4.0f, -3.8f},
+    ::testing::Values(PushCase{"DownIntoWallZ0", kKeyDown, {6, 0, 12}, 2, 1.8f, 2.0f},
+                      PushCase{"PageDownToTheFloor", kKeyPageDown, {6, 0, 12}, 1, -4.0f, -3.8f},
                       // Both triangles of the wall would take the Z probe here.
-                      PushCase{"DownTowardsTheSharedDiagonal", VK_DOWN, {15, 0, 12}, 2, 1.8f, 2.0f}),
+                      PushCase{"DownTowardsTheSharedDiagonal", kKeyDown, {15, 0, 12}, 2, 1.8f, 2.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Camera, OnTheSharedDiagonalTheFirstTrianglesPushClearsTheProbe) {
   CamPos = {15, 0, 12};
-  KeyDown(VK_DOWN);
+  KeyDown(kKeyDown);
   RunFrames(70);
   ApplyCamera();
   const TVector shown = CamPos;

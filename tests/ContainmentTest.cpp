@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Containment, AStepThroughAWallIsRefusedButTheTurnOfTheFrameStays) {
   CamPos = {6, 0, 0.1f};  // a step of 0.2 towards z = 0 would end behind it
-  KeyDown(VK_DOWN);
-  KeyDown(VK_RIGHT);
+  KeyDown(kKeyDown);
+  KeyDown(kKeyRight);
   MoveCamera();
   ExpectBits(CamPos, {6, 0, 0.1f}, "position");
   EXPECT_EQ(CamRot.y, 177.0f);
@@ -178,9 +178,9 @@ TEST_F(Containment, APushThatWouldCarryTheCentreThroughAnotherWallIsNotTaken) {
 // the right into the corner of the wall z = 0 and the slanted wall; it used
 // to leave the room there by frame 400, at (-49.14, 0, -45.94).
 TEST_F(Containment, TheCornerWalkStopsInTheCorner) {
-  KeyDown(VK_DOWN);
-  KeyDown(VK_SPACE);
-  KeyDown(VK_RIGHT);
+  KeyDown(kKeyDown);
+  KeyDown(kKeySpace);
+  KeyDown(kKeyRight);
   RunFrames(180);
   ExpectBits(CamPos, {-3.93199897f, 0, 0.18866998f}, "frame 180");
   RunFrames(220);
@@ -193,8 +193,8 @@ TEST_F(Containment, TheCornerWalkStopsInTheCorner) {
 // odds, so several are held at once, for 1 to 120 frames, then released. The ball and the camera
 // are checked after every frame.
 TEST_F(Containment, RandomKeyWalksNeverLeaveTheRoom) {
-  const std::uint16_t keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_HOME,
-                                VK_END, VK_PRIOR, VK_NEXT, VK_SPACE};
+  const std::uint16_t keys[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyHome,
+                                kKeyEnd, kKeyPageUp, kKeyPageDown, kKeySpace};
   const int walks = EnvInt("QUELVARN_WALKS", 6);
   const int frames = EnvInt("QUELVARN_WALK_FRAMES", 5000);
   const int firstSeed = EnvInt("QUELVARN_WALK_SEED", 1);

@@ -14,9 +14,9 @@ TEST(KeyScript, EveryKeyNameMapsToItsPlatformCode) {
       "1 down Up\n1 down Down\n1 down Left\n1 down Right\n1 down Home\n"
       "1 down End\n1 down PageUp\n1 down PageDown\n1 up Space\n");
   ASSERT_TRUE(s.Ok()) << s.Error;
-  const std::uint16_t codes[] = {Platform::VK_UP,   Platform::VK_DOWN,  Platform::VK_LEFT,
-                                 Platform::VK_RIGHT, Platform::VK_HOME, Platform::VK_END,
-                                 Platform::VK_PRIOR, Platform::VK_NEXT, Platform::VK_SPACE};
+  const std::uint16_t codes[] = {Platform::kKeyUp,   Platform::kKeyDown,  Platform::kKeyLeft,
+                                 Platform::kKeyRight, Platform::kKeyHome, Platform::kKeyEnd,
+                                 Platform::kKeyPageUp, Platform::kKeyPageDown, Platform::kKeySpace};
   ASSERT_EQ(s.Events.size(), 9u);
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(s.Events[i].Key, codes[i]) << i;

@@ -18,11 +18,11 @@ struct HeldKey {
 };
 void PrintTo(const HeldKey& c, std::ostream* os) { *os << c.name; }
 const HeldKey kTable[] = {
-    {VK_UP, &KeyForward, "Up"},        {VK_DOWN, &KeyBack, "Down"},
-    {VK_RIGHT, &KeyRight, "Right"},    {VK_LEFT, &KeyLeft, "Left"},
-    {VK_HOME, &KeyHome, "Home"},       {VK_END, &KeyEnd, "End"},
-    {VK_PRIOR, &KeyPageUp, "PageUp"},  {VK_NEXT, &KeyPageDown, "PageDown"},
-    {VK_SPACE, &KeySpace, "Space"},
+    {kKeyUp, &KeyForward, "Up"},        {kKeyDown, &KeyBack, "Down"},
+    {kKeyRight, &KeyRight, "Right"},    {kKeyLeft, &KeyLeft, "Left"},
+    {kKeyHome, &KeyHome, "Home"},       {kKeyEnd, &KeyEnd, "End"},
+    {kKeyPageUp, &KeyPageUp, "PageUp"},  {kKeyPageDown, &KeyPageDown, "PageDown"},
+    {kKeySpace, &KeySpace, "Space"},
 };
 const TShiftState kShifts[] = {0, ssShift, ssCtrl, ssShift | ssCtrl};
 
@@ -62,7 +62,7 @@ TEST_F(Keys, CodesOutsideTheTableSetNoFlag) {
       KeyDown(code, shift);
       EXPECT_EQ(FlagsSet(), 0) << "code " << code;
     }
-  KeyDown(VK_UP);
+  KeyDown(kKeyUp);
   for (std::uint16_t code : {0, 41, 65, 0xFFFF}) KeyUp(code);
   EXPECT_TRUE(KeyForward) << "only Up's own key-up clears it";
 }

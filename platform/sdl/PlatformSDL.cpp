@@ -63,16 +63,16 @@ struct KeyMapping {
   TKey key;
 };
 const KeyMapping kKeyMap[] = {
-    {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
-    {SDLK_SPACE, VK_SPACE},   {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT},
-    {SDLK_END, VK_END},       {SDLK_HOME, VK_HOME},       {SDLK_LEFT, VK_LEFT},
-    {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},     {SDLK_DOWN, VK_DOWN},
+    {SDLK_RETURN, kKeyReturn}, {SDLK_KP_ENTER, kKeyReturn}, {SDLK_ESCAPE, kKeyEscape},
+    {SDLK_SPACE, kKeySpace},   {SDLK_PAGEUP, kKeyPageUp},    {SDLK_PAGEDOWN, kKeyPageDown},
+    {SDLK_END, kKeyEnd},       {SDLK_HOME, kKeyHome},       {SDLK_LEFT, kKeyLeft},
+    {SDLK_UP, kKeyUp},         {SDLK_RIGHT, kKeyRight},     {SDLK_DOWN, kKeyDown},
 };
 
 TKey MapKey(SDL_Keycode sdl) {
   for (const KeyMapping& m : kKeyMap)
     if (m.sdl == sdl) return m.key;
-  return VK_NONE;
+  return kKeyNone;
 }
 
 TShiftState MapShift(Uint16 mod) {
@@ -145,7 +145,7 @@ void NotifyResize(TForm& form) {
 void DeliverKey(const SDL_KeyboardEvent& event) {
   TForm* form = KeyboardForm(event.windowID);
   const TKey code = MapKey(event.keysym.sym);
-  if (!form || code == VK_NONE) return;
+  if (!form || code == kKeyNone) return;
   const TForm::KeyEvent& handler = event.type == SDL_KEYDOWN ? form->OnKeyDown : form->OnKeyUp;
   std::uint16_t key = code;
   if (handler) handler(form, key, MapShift(event.keysym.mod));

@@ -1,9 +1,8 @@
 // Files on Windows: wide-character paths throughout, so that names in any
 // letters work; the program's UTF-8 paths are turned into them here.
-// Platform.h first: windows.h defines its key names (VK_RETURN...) as macros.
-#include "platform/Platform.h"
-
 #include <windows.h>
+
+#include "platform/Platform.h"
 
 #include "platform/win32/Win32Internal.h"
 

@@ -8,10 +8,9 @@
 // with the window's own messages, and also by the system's modal loops
 // (moving or sizing the window), which dispatch posted messages but know
 // nothing of our loop.
-// Platform.h first: windows.h defines its key names (VK_RETURN...) as macros.
-#include "platform/Platform.h"
-
 #include <windows.h>
+
+#include "platform/Platform.h"
 
 #include <atomic>
 #include <cstdio>
