@@ -123,13 +123,6 @@ QUELVARN_GLU_ENTRY_POINTS(QUELVARN_GLU_THUNK)
 
 namespace GLBinding {
 
-void MaskFloatingPointExceptions() {
-  // All six x87 exceptions masked, 64-bit significand, round to nearest;
-  // SSE's exceptions are masked by Windows' default already.
-  const std::uint16_t controlWord = 0x133F;
-  __asm__ volatile("fldcw %0" : : "m"(controlWord));
-}
-
 bool InitOpenGL() {
   (void)loadedAtStart;
   if (LoadLibraries()) return true;

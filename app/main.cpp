@@ -15,7 +15,7 @@ using Platform::Application;
 using RenderThread::RenderThreadObj;
 
 int main(int argc, char** argv) {
-  GLBinding::MaskFloatingPointExceptions();
+  Platform::MaskFloatingPointExceptions();
   CommandLine::TOptions options;
   if (const int rc = CommandLine::Prepare(argc, argv, options); rc >= 0) return rc;
   try {

@@ -22,7 +22,7 @@
 using Platform::Application;
 
 int main() {
-  GLBinding::MaskFloatingPointExceptions();
+  Platform::MaskFloatingPointExceptions();
   try {
     GLBinding::InitOpenGL();
     Application.Initialize();

@@ -14,7 +14,7 @@
 //   resize, close) and synchronised calls are delivered on the window's
 //   thread by the message loop, one at a time, never inside each other.
 // - Key codes are the program's own (TKey), one table in the implementation
-//   maps the window system's keys to them; keys outside the table are not
+//   maps the window system's keys to them; keys outside KnownKeys are not
 //   delivered. Typed characters are delivered one ASCII character at a time.
 // - Results of the GL surface calls are not meant to be tested by callers;
 //   they never throw. Failures that end the program say why on stderr.
@@ -58,11 +58,22 @@ enum TKey : std::uint16_t {
   kKeyDown = 40,
 };
 
+// The keys the window delivers, each once, with the name key files and
+// messages give it ("PageUp", "Return").
+struct TKnownKey {
+  TKey Key;
+  const char* Name;
+};
+std::span<const TKnownKey> KnownKeys();
+// The key of that code when it is one of KnownKeys, kKeyNone otherwise.
+TKey KnownKey(unsigned code);
+
 // Modifier keys held with a key event. The handlers do not look at them.
 enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = unsigned;
 
-enum class TWindowState { wsNormal, wsMaximized };
+// The one state the program asks for; the window starts in the system's normal one.
+enum class TWindowState { wsMaximized };
 
 class TForm;
 // The window's drawing surface, taken from the window at each use.
@@ -111,11 +122,12 @@ class TForm {
   int ClientWidth() const;
   int ClientHeight() const;
   void SetWindowState(TWindowState state);
-  bool Visible() const;
   TDeviceContext DC() { return this; }
 
-  struct Native;                // the implementation's window record
+  struct Native;  // the implementation's window record
+  struct Shared;  // what platform/shared keeps of the form
   std::unique_ptr<Native> native;
+  std::unique_ptr<Shared> shared;
 };
 
 // --- GL surface ------------------------------------------------------------
@@ -250,6 +262,12 @@ void RestoreUserDisplayMode();
 // it does once the work on the window's thread returns: long work there
 // looks at it to return early. Always false where there are no such signals.
 bool QuitRequested();
+
+// Masks every floating-point exception for the rest of the run and keeps
+// x87 intermediates at full extended precision (control word 0x133F): a
+// division by zero gives an infinity, an invalid operation a NaN, and
+// nothing traps. For the calling thread and the threads it starts later.
+void MaskFloatingPointExceptions();
 
 // --- Files -------------------------------------------------------------------
 // Paths are byte strings: the system's own on Linux; UTF-8 on Windows, which

@@ -21,20 +21,19 @@ struct TForm::Native {
 
 // --- Forms -------------------------------------------------------------------
 
-TForm::TForm() : native(std::make_unique<Native>()) {}
+TForm::TForm() : native(std::make_unique<Native>()), shared(std::make_unique<Shared>()) {}
 
 TForm::~TForm() = default;
 
 void TForm::Show() { native->visible = true; }
 
 // No window manager takes a frame off: the client area is the size asked for.
-int TForm::ClientWidth() const { return Width; }
-
-int TForm::ClientHeight() const { return Height; }
+void ClientSize(const TForm& form, int& width, int& height) {
+  width = form.Width;
+  height = form.Height;
+}
 
 void TForm::SetWindowState(TWindowState) {}
-
-bool TForm::Visible() const { return native->visible; }
 
 // --- GL surface --------------------------------------------------------------
 
@@ -89,15 +88,10 @@ void ShowErrorBox(const std::string& text) {
   std::fflush(stderr);
 }
 
-void HandleUncaughtException(const std::exception_ptr& error) {
-  ShowErrorBox(ExceptionText(error));
-  Halt(1);
-}
-
-void Halt(int code) { std::exit(code); }
-
 void ChangeDisplayMode(int, int, int) {}
 
 void RestoreUserDisplayMode() {}
+
+void RestoreModeAtEnd() {}
 
 }  // namespace Platform

@@ -34,7 +34,6 @@ TApplication Application;
 struct TForm::Native {
   SDL_Window* window = nullptr;
   int format = 0;  // the GL format the window was made with; 0: none
-  int clientWidth = 0, clientHeight = 0;  // as last reported to OnResize
 };
 
 namespace {
@@ -57,7 +56,7 @@ std::atomic<bool> loopSleeps{false};
 // busy machine, short against a frame.
 constexpr std::chrono::microseconds kSpinBeforeSleep{200};
 
-// The window system's keys that the program knows, and their codes.
+// The window system's keys for the known keys (KnownKeys).
 struct KeyMapping {
   SDL_Keycode sdl;
   TKey key;
@@ -83,6 +82,16 @@ TShiftState MapShift(Uint16 mod) {
   return shift;
 }
 
+}  // namespace
+
+void ClientSize(const TForm& form, int& width, int& height) {
+  width = form.Width;
+  height = form.Height;
+  if (form.native->window) SDL_GetWindowSize(form.native->window, &width, &height);
+}
+
+namespace {
+
 TForm* FormOf(Uint32 windowId) {
   SDL_Window* window = SDL_GetWindowFromID(windowId);
   return window ? static_cast<TForm*>(SDL_GetWindowData(window, kFormKey)) : nullptr;
@@ -93,12 +102,6 @@ TForm* FormOf(Uint32 windowId) {
 TForm* KeyboardForm(Uint32 windowId) {
   TForm* form = FormOf(windowId);
   return form ? form : Application.MainForm();
-}
-
-void ClientSize(const TForm& form, int& width, int& height) {
-  width = form.Width;
-  height = form.Height;
-  if (form.native->window) SDL_GetWindowSize(form.native->window, &width, &height);
 }
 
 // Gives the form a new native window, hidden, with the form's caption and
@@ -114,7 +117,7 @@ bool AttachWindow(TForm& form, Uint32 flags) {
   if (form.native->window) SDL_DestroyWindow(form.native->window);
   form.native->window = window;
   form.native->format = 0;
-  ClientSize(form, form.native->clientWidth, form.native->clientHeight);
+  RecordClientSize(form);
   return true;
 }
 
@@ -133,22 +136,9 @@ void ShowForm(TForm& form) {
   SDL_SetWindowPosition(window, form.Left + left, form.Top + top);
 }
 
-void NotifyResize(TForm& form) {
-  int width, height;
-  ClientSize(form, width, height);
-  if (width == form.native->clientWidth && height == form.native->clientHeight) return;
-  form.native->clientWidth = width;
-  form.native->clientHeight = height;
-  if (form.OnResize) form.OnResize(&form);
-}
-
 void DeliverKey(const SDL_KeyboardEvent& event) {
   TForm* form = KeyboardForm(event.windowID);
-  const TKey code = MapKey(event.keysym.sym);
-  if (!form || code == kKeyNone) return;
-  const TForm::KeyEvent& handler = event.type == SDL_KEYDOWN ? form->OnKeyDown : form->OnKeyUp;
-  std::uint16_t key = code;
-  if (handler) handler(form, key, MapShift(event.keysym.mod));
+  if (form) DeliverKey(*form, MapKey(event.keysym.sym), event.type == SDL_KEYDOWN, MapShift(event.keysym.mod));
 }
 
 // The typed text comes as UTF-8; its ASCII characters are delivered one by one.
@@ -192,7 +182,7 @@ bool Dispatch(const SDL_Event& event) {
 // Registered with atexit once SDL runs: the display goes back to the user's
 // mode while SDL's connection to it is still open, then SDL shuts down.
 void CleanUp() {
-  RestoreUserDisplayMode();
+  RestoreModeAtEnd();
   SDL_Quit();
 }
 
@@ -294,7 +284,7 @@ void WakeMessageLoop() { PostEvent(wakeEvent); }
 
 // --- Forms -------------------------------------------------------------------
 
-TForm::TForm() : native(std::make_unique<Native>()) {}
+TForm::TForm() : native(std::make_unique<Native>()), shared(std::make_unique<Shared>()) {}
 
 TForm::~TForm() {
   if (native->window) SDL_DestroyWindow(native->window);
@@ -302,28 +292,8 @@ TForm::~TForm() {
 
 void TForm::Show() { ShowForm(*this); }
 
-int TForm::ClientWidth() const {
-  int width, height;
-  ClientSize(*this, width, height);
-  return width;
-}
-
-int TForm::ClientHeight() const {
-  int width, height;
-  ClientSize(*this, width, height);
-  return height;
-}
-
 void TForm::SetWindowState(TWindowState state) {
-  if (!native->window) return;
-  if (state == TWindowState::wsMaximized)
-    SDL_MaximizeWindow(native->window);
-  else
-    SDL_RestoreWindow(native->window);
-}
-
-bool TForm::Visible() const {
-  return native->window && (SDL_GetWindowFlags(native->window) & SDL_WINDOW_SHOWN);
+  if (native->window && state == TWindowState::wsMaximized) SDL_MaximizeWindow(native->window);
 }
 
 // --- GL surface --------------------------------------------------------------
@@ -455,7 +425,7 @@ void TApplication::Run() {
   while (WaitEvent(event, xFd) && Dispatch(event)) {
   }
   terminated_ = true;
-  RestoreUserDisplayMode();
+  RestoreModeAtEnd();
 }
 
 void TApplication::ProcessMessages() {
@@ -482,21 +452,13 @@ void ShowErrorBox(const std::string& text) {
   }
 }
 
-void HandleUncaughtException(const std::exception_ptr& error) {
-  ShowErrorBox(ExceptionText(error));
-  Halt(1);
-}
-
-void Halt(int code) {
-  RestoreUserDisplayMode();
-  std::exit(code);
-}
-
 void ChangeDisplayMode(int width, int height, int /*bitsPerPixel: X11 keeps its depth*/) {
   if (TForm* form = Application.MainForm()) SwitchMonitorMode(form->native->window, width, height);
 }
 
 void RestoreUserDisplayMode() { RestoreMonitorMode(); }
+
+void RestoreModeAtEnd() { RestoreMonitorMode(); }
 
 bool QuitRequested() { return QuitSignalled(); }
 

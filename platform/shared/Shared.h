@@ -1,10 +1,17 @@
 // What every platform implementation shares: the queue of synchronised calls
-// (Thread.cpp, portable C++) and the text of an uncaught exception. Nothing
-// outside platform/ includes this.
+// (Thread.cpp, portable C++), the forms' size reports and held keys
+// (Forms.cpp), the text of an uncaught exception and the program's ends.
+// Nothing outside platform/ includes this.
+//
+// A few functions here are the implementation's to define, for the shared
+// code to call; they say so.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
+
+#include "platform/Platform.h"
 
 namespace Platform {
 
@@ -20,5 +27,28 @@ void WakeMessageLoop();
 // ExceptionText.cpp: "class: message" of the exception, the class without
 // its namespaces ("EAssertionFailed: ..."); "unknown error" for none.
 std::string ExceptionText(const std::exception_ptr& error);
+
+// --- Forms.cpp ---------------------------------------------------------------
+struct TForm::Shared {
+  int reportedWidth = 0, reportedHeight = 0;  // the client size OnResize last saw
+};
+
+// The implementation's: the form's client area as the window system has it
+// now; the form's own Width x Height while it has no window.
+void ClientSize(const TForm& form, int& width, int& height);
+
+// Takes the client size as the one reported, without a report: for a window
+// just made.
+void RecordClientSize(TForm& form);
+// Calls OnResize when the client size differs from the one last reported.
+void NotifyResize(TForm& form);
+// Delivers a key-down (auto-repeats too) or key-up of a known key to the
+// form's handler; nothing for kKeyNone.
+void DeliverKey(TForm& form, TKey key, bool down, TShiftState shift);
+
+// --- Halt.cpp ----------------------------------------------------------------
+// The implementation's: returns the display to the user's mode if the
+// program changed it; run by every end of the program.
+void RestoreModeAtEnd();
 
 }  // namespace Platform

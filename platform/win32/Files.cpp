@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "platform/Platform.h"
-
 #include "platform/win32/Win32Internal.h"
 
 namespace Platform {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Platform.h"
 #include "platform/shared/Shared.h"
 #include "platform/win32/Win32Internal.h"
 
@@ -26,7 +27,6 @@ TApplication Application;
 struct TForm::Native {
   HWND window = nullptr;
   HDC dc = nullptr;  // the window's own device context (CS_OWNDC)
-  int clientWidth = 0, clientHeight = 0;  // as last reported to OnResize
 };
 
 namespace {
@@ -43,17 +43,6 @@ bool loopEnded = false;
 // Whether the display mode was changed, so that every end returns it.
 bool modeChanged = false;
 
-// The window system's keys that the program knows: Windows' own codes are the
-// program's, so the table only says which are delivered.
-bool KnownKey(WPARAM code) {
-  switch (code) {
-    case VK_RETURN: case VK_ESCAPE: case VK_SPACE: case VK_PRIOR: case VK_NEXT:
-    case VK_END: case VK_HOME: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
-      return true;
-  }
-  return false;
-}
-
 TShiftState CurrentShift() {
   TShiftState shift = 0;
   if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
@@ -62,32 +51,10 @@ TShiftState CurrentShift() {
   return shift;
 }
 
-void ClientSize(const TForm& form, int& width, int& height) {
-  RECT rect{};
-  if (form.native->window && GetClientRect(form.native->window, &rect)) {
-    width = rect.right - rect.left;
-    height = rect.bottom - rect.top;
-  } else {
-    width = form.Width;
-    height = form.Height;
-  }
-}
-
-void NotifyResize(TForm& form) {
-  int width, height;
-  ClientSize(form, width, height);
-  if (width == form.native->clientWidth && height == form.native->clientHeight) return;
-  form.native->clientWidth = width;
-  form.native->clientHeight = height;
-  if (form.OnResize) form.OnResize(&form);
-}
-
+// Windows' own key codes are the program's, so only the known ones pass.
 void DeliverKey(TForm& form, UINT message, WPARAM code) {
-  if (!KnownKey(code)) return;
   const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-  const TForm::KeyEvent& handler = down ? form.OnKeyDown : form.OnKeyUp;
-  std::uint16_t key = std::uint16_t(code);
-  if (handler) handler(&form, key, CurrentShift());
+  DeliverKey(form, KnownKey(unsigned(code)), down, CurrentShift());
 }
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -148,12 +115,8 @@ bool Dispatch(const MSG& message) {
   return !loopEnded;
 }
 
-void RestoreIfChanged() {
-  if (modeChanged) RestoreUserDisplayMode();
-}
-
 // Registered with atexit: a changed display mode goes back at every end.
-void CleanUp() { RestoreIfChanged(); }
+void CleanUp() { RestoreModeAtEnd(); }
 
 HDC DCOf(TDeviceContext dc) { return dc && dc->native->window ? dc->native->dc : nullptr; }
 
@@ -185,13 +148,24 @@ std::string LastErrorText() { return SystemErrorText(GetLastError()); }
 
 }  // namespace
 
+void ClientSize(const TForm& form, int& width, int& height) {
+  RECT rect{};
+  if (form.native->window && GetClientRect(form.native->window, &rect)) {
+    width = rect.right - rect.left;
+    height = rect.bottom - rect.top;
+  } else {
+    width = form.Width;
+    height = form.Height;
+  }
+}
+
 void WakeMessageLoop() {
   if (HWND window = appWindow) PostMessageW(window, kSyncMessage, 0, 0);
 }
 
 // --- Forms -------------------------------------------------------------------
 
-TForm::TForm() : native(std::make_unique<Native>()) {}
+TForm::TForm() : native(std::make_unique<Native>()), shared(std::make_unique<Shared>()) {}
 
 TForm::~TForm() {
   if (native->window) DestroyWindow(native->window);
@@ -203,24 +177,9 @@ void TForm::Show() {
   UpdateWindow(native->window);
 }
 
-int TForm::ClientWidth() const {
-  int width, height;
-  ClientSize(*this, width, height);
-  return width;
-}
-
-int TForm::ClientHeight() const {
-  int width, height;
-  ClientSize(*this, width, height);
-  return height;
-}
-
 void TForm::SetWindowState(TWindowState state) {
-  if (native->window)
-    ShowWindow(native->window, state == TWindowState::wsMaximized ? SW_MAXIMIZE : SW_RESTORE);
+  if (native->window && state == TWindowState::wsMaximized) ShowWindow(native->window, SW_MAXIMIZE);
 }
-
-bool TForm::Visible() const { return native->window && IsWindowVisible(native->window); }
 
 // --- GL surface --------------------------------------------------------------
 
@@ -331,7 +290,7 @@ void TApplication::AdoptForm(TForm* form) {
   if (!window) Fail("cannot create the window");
   form->native->window = window;
   form->native->dc = GetDC(window);  // the class's own DC: kept for the window's life
-  ClientSize(*form, form->native->clientWidth, form->native->clientHeight);
+  RecordClientSize(*form);
 }
 
 void TApplication::Run() {
@@ -341,7 +300,7 @@ void TApplication::Run() {
   while (!loopEnded && GetMessageW(&message, nullptr, 0, 0) > 0 && Dispatch(message)) {
   }
   terminated_ = true;
-  RestoreIfChanged();
+  RestoreModeAtEnd();
 }
 
 void TApplication::ProcessMessages() {
@@ -367,16 +326,6 @@ void ShowErrorBox(const std::string& text) {
   MessageBoxW(nullptr, Wide(text).c_str(), L"Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
-void HandleUncaughtException(const std::exception_ptr& error) {
-  ShowErrorBox(ExceptionText(error));
-  Halt(1);
-}
-
-void Halt(int code) {
-  RestoreIfChanged();
-  std::exit(code);
-}
-
 void ChangeDisplayMode(int width, int height, int bitsPerPixel) {
   DEVMODEA mode{};
   static_assert(sizeof mode == 156);
@@ -392,6 +341,10 @@ void ChangeDisplayMode(int width, int height, int bitsPerPixel) {
 void RestoreUserDisplayMode() {
   ChangeDisplaySettingsA(nullptr, 0);
   modeChanged = false;
+}
+
+void RestoreModeAtEnd() {
+  if (modeChanged) RestoreUserDisplayMode();
 }
 
 bool QuitRequested() { return false; }  // no quit signals here

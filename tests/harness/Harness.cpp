@@ -460,6 +460,23 @@ Rect XClient::ScreenSize() {
   return {0, 0, a.width, a.height};
 }
 
+WindowId XClient::OpenWindow(const std::string& name, const Rect& where, double timeoutSeconds) {
+  Display* d = Dpy(display_);
+  const int screen = DefaultScreen(d);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;  // no window manager moves it
+  attributes.background_pixel = BlackPixel(d, screen);
+  const Window window = XCreateWindow(d, DefaultRootWindow(d), where.X, where.Y, unsigned(where.Width),
+                                      unsigned(where.Height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                      CWOverrideRedirect | CWBackPixel, &attributes);
+  if (!window) return 0;
+  XStoreName(d, window, name.c_str());
+  XSelectInput(d, window, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  XMapRaised(d, window);
+  XSync(d, False);
+  return WaitUntil([&] { return Viewable(window); }, timeoutSeconds) ? window : 0;
+}
+
 bool XClient::Focus(WindowId window) {
   if (!Viewable(window)) return false;
   XSetInputFocus(Dpy(display_), window, RevertToParent, CurrentTime);

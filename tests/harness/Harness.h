@@ -188,6 +188,11 @@ class XClient {
   Rect Geometry(WindowId window);
   Rect ScreenSize();
 
+  // A plain window of this client's, named and shown at where, that can take
+  // the keyboard focus from a program's; it goes with the client. 0 when it
+  // was not shown within the timeout.
+  WindowId OpenWindow(const std::string& name, const Rect& where, double timeoutSeconds);
+
   // Gives the window the keyboard focus (it must be viewable); the keys
   // below then go to it.
   bool Focus(WindowId window);
