@@ -169,8 +169,9 @@ int DisplayRefreshRate(TDeviceContext dc);
 // --- Application -------------------------------------------------------------
 class TApplication {
  public:
-  // Starts the window system. On failure (no display, no video) it prints
-  // one clear message on stderr and ends the program with exit code 1.
+  // Starts the window system. On failure (no display, no video, no way to
+  // post the loop's own requests, Terminate's among them) it prints one
+  // clear message on stderr and ends the program with exit code 1.
   void Initialize();
   // Creates the form object and its window, still hidden; the first form
   // created becomes the main form.

@@ -397,11 +397,17 @@ void TApplication::Initialize() {
     std::exit(1);
   }
   std::atexit(CleanUp);
+  // Without them Escape could not end the loop, nor a frame be asked for.
   const Uint32 first = SDL_RegisterEvents(2);
-  if (first != Uint32(-1)) {
-    terminateEvent = first + 1;
-    wakeEvent = first;
+  if (first == Uint32(-1)) {
+    std::fprintf(stderr,
+                 "quelvarn: cannot start the message loop: SDL has no event types left to "
+                 "register (%s)\n",
+                 SDL_GetError());
+    std::exit(1);
   }
+  terminateEvent = first + 1;
+  wakeEvent = first;
   wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);  // -1: SDL's own wait serves
   SetSignalWakeFd(wakeFd);
   SDL_StartTextInput();
