@@ -3,20 +3,33 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# Everything the build, the tests and the demo use, from Debian 12.
-PACKAGES=(
+# What building and running the demo needs, from Debian 12.
+DEMO_PACKAGES=(
   cmake make g++ pkg-config
-  libsdl2-dev libx11-dev libxrandr-dev libxtst-dev libxcomposite-dev
+  libsdl2-dev libx11-dev libxrandr-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libjpeg62-turbo-dev
-  libgtest-dev libbenchmark-dev
-  xvfb xauth
+  # The PNG writer of the build's icon.
+  zlib1g-dev
   # X core fonts: without them SDL's X11 message box cannot load a font and
   # shows nothing (xvfb brings none with --no-install-recommends).
   xfonts-base
 )
 
-# install_packages [PACKAGE...]: those given, or PACKAGES.
+# scripts/run without a display: the demo on a private Xvfb, and the
+# screenshot tool that saves its last frame.
+SCREENSHOT_PACKAGES=(xvfb xauth libxtst-dev libxcomposite-dev)
+
+# Everything the build, the tests and the demo use.
+PACKAGES=(
+  "${DEMO_PACKAGES[@]}"
+  "${SCREENSHOT_PACKAGES[@]}"
+  libgtest-dev libbenchmark-dev
+)
+
+# install_packages [PACKAGE...]: those given, or PACKAGES. apt-get's output
+# goes to a log file; the terminal gets a few lines, and the log's end when
+# it fails.
 install_packages() {
   local wanted=("$@") missing=()
   [ ${#wanted[@]} -gt 0 ] || wanted=("${PACKAGES[@]}")
@@ -27,10 +40,19 @@ install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
+    mkdir -p "$ROOT/build"
+    local log="$ROOT/build/apt-get.log"
+    echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
+    echo "(apt-get's whole output: $log)"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if ! { apt-get update -o DPkg::Lock::Timeout=600 &&
+           apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"; } \
+         >"$log" 2>&1; then
+      tail -n 20 "$log" >&2
+      echo "apt-get failed; its whole output is in $log" >&2
+      exit 1
+    fi
+    echo "Installed: $(grep -c '^Setting up ' "$log") packages set up."
   else
     echo "Missing Debian packages. Install them with:" >&2
     echo "  sudo apt-get install -y ${missing[*]}" >&2
@@ -38,17 +60,17 @@ install_packages() {
   fi
 }
 
-# build DIR [cmake options...]
+# build DIR [cmake options...]: everything, or with BUILD_TARGETS set
+# (names separated by spaces) only those targets.
 build() {
   local dir=$1; shift
-  local werror=OFF
+  local werror=OFF targets=()
   [ "${CI:-}" = true ] && werror=ON
+  # shellcheck disable=SC2206  # the names are split on purpose
+  [ -n "${BUILD_TARGETS:-}" ] && targets=(--target $BUILD_TARGETS)
   cmake -S "$ROOT" -B "$dir" -DQUELVARN_WERROR=$werror "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
-
-# The screenshot tool's PNG writer (scripts/run without a display).
-PACKAGES+=(zlib1g-dev)
 
 # scripts/bench-frames ends each run with a real Escape key.
 PACKAGES+=(xdotool)

@@ -1,7 +1,8 @@
 // The installed tree, as `cmake --install` lays it out in a prefix of its
 // own: the demo runs from its bin/ link in another working directory and
 // draws the room with its own images; the trace tool runs from bin/; the
-// menu entry starts the installed link and names an icon that is there.
+// menu entry starts the installed link and names an icon that is there;
+// the licence is in the documentation folder.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,7 +112,8 @@ TEST_F(InstalledTree, MenuEntryStartsTheInstalledLinkWithAnInstalledIcon) {
   EXPECT_EQ(EntryValue(entry, "Type"), "Application");
   EXPECT_EQ(EntryValue(entry, "Name"), "Quelvarn");
   EXPECT_EQ(EntryValue(entry, "Terminal"), "false");
-  EXPECT_EQ(fs::path(EntryValue(entry, "Exec")), Prefix() / "bin" / "quelvarn");
+  // Paced by the display: motion is counted in frames.
+  EXPECT_EQ(EntryValue(entry, "Exec"), (Prefix() / "bin" / "quelvarn").string() + " --vsync");
 
   const std::string icon = EntryValue(entry, "Icon");
   ASSERT_FALSE(icon.empty());
@@ -124,6 +126,12 @@ TEST_F(InstalledTree, MenuEntryStartsTheInstalledLinkWithAnInstalledIcon) {
     ++sizes;
   }
   EXPECT_GE(sizes, 1);
+}
+
+TEST_F(InstalledTree, LicenceIsInTheDocumentationFolder) {
+  const std::string licence = ReadFile(Prefix() / "share" / "doc" / "quelvarn" / "LICENSE");
+  EXPECT_EQ(licence, ReadFile(QUELVARN_SOURCE_DIR "/LICENSE"));
+  EXPECT_NE(licence.find("Permission is granted to anyone to use this software"), std::string::npos);
 }
 
 }  // namespace
