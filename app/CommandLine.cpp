@@ -51,7 +51,7 @@ const char kUsage[] =
     "  --replay FILE   deliver a key file's events before the frames they\n"
     "                  name; the keyboard then drives only Escape and Enter\n"
     "  --version       print the version\n"
-    "  --help          show this text\n"
+    "  -h, --help      show this text\n"
     "\n"
     "Exit codes: 0 done, 1 the program could not start or writing an output\n"
     "file failed, 2 bad arguments or an output file that cannot be created.\n";
@@ -62,9 +62,16 @@ std::FILE* traceFile = nullptr;
 std::unique_ptr<Tavrix_f::TTraceRows> traceRows;
 std::string tracePath, recordPath;
 
-int Fail(const std::string& message, int code = kBadInput) {
+int Fail(const std::string& message, int code) {
   std::fprintf(stderr, "quelvarn: %s\n", message.c_str());
   return code;
+}
+
+// Refuses the command line before any window: in a box as well where the
+// program has no console.
+int Refuse(const std::string& message) {
+  Platform::ShowCommandLineText("quelvarn: " + message + "\n", true);
+  return kBadInput;
 }
 
 std::string FramesPerSecondProblem(std::string_view value, int& rate) {
@@ -105,7 +112,7 @@ std::string Parse(int argc, const char* const* argv, TOptions& o) {
   for (int i = 1; i < argc; ++i) {
     Tavrix_f::TArgument a = Tavrix_f::SplitArgument(argv[i]);
     const std::string_view arg = a.Name;
-    const bool flag = arg == "--help" || arg == "--version" || arg == "--vsync";
+    const bool flag = arg == "--help" || arg == "-h" || arg == "--version" || arg == "--vsync";
     const bool valued = arg == "--fps" || arg == "--frames" || arg == "--trace" ||
                         arg == "--record" || arg == "--replay";
     if (!flag && !valued) return Tavrix_f::UnknownArgument(a);
@@ -115,7 +122,7 @@ std::string Parse(int argc, const char* const* argv, TOptions& o) {
         o.VSync = true;
         continue;
       }
-      (arg == "--help" ? o.Help : o.Version) = true;
+      (arg == "--version" ? o.Version : o.Help) = true;
       return "";
     }
     if (std::string message; !Tavrix_f::TakeValue(a, i, argc, argv, message)) return message;
@@ -137,23 +144,20 @@ std::string Parse(int argc, const char* const* argv, TOptions& o) {
 }
 
 int Prepare(int argc, const char* const* argv, TOptions& o) {
-  if (const std::string error = Parse(argc, argv, o); !error.empty()) return Fail(error);
+  if (const std::string error = Parse(argc, argv, o); !error.empty()) return Refuse(error);
   if (o.Help || o.Version) {
-    if (o.Help)
-      std::fputs(kUsage, stdout);
-    else
-      std::printf("quelvarn %s\n", QUELVARN_VERSION);
-    return std::fflush(stdout) == 0 ? 0 : kWriteFailed;
+    const std::string text = o.Help ? std::string(kUsage) : "quelvarn " QUELVARN_VERSION "\n";
+    return Platform::ShowCommandLineText(text, false) ? 0 : kWriteFailed;
   }
-  if (const std::string clash = Clash(o); !clash.empty()) return Fail(clash);
+  if (const std::string clash = Clash(o); !clash.empty()) return Refuse(clash);
 
   std::string message;
   if (!o.ReplayPath.empty()) {
-    if (!Tavrix_f::LoadKeyFile(o.ReplayPath, replayEvents, message)) return Fail(message);
+    if (!Tavrix_f::LoadKeyFile(o.ReplayPath, replayEvents, message)) return Refuse(message);
     Tavrix_f::ReplayEvents = &replayEvents;
   }
   if (!o.TracePath.empty()) {
-    if (!(traceFile = Create(o.TracePath, "trace file", message))) return Fail(message);
+    if (!(traceFile = Create(o.TracePath, "trace file", message))) return Refuse(message);
     tracePath = o.TracePath;
     traceRows = std::make_unique<Tavrix_f::TTraceRows>(traceFile);
     // Each row is handed to the system after its frame: the file can be
@@ -163,7 +167,7 @@ int Prepare(int argc, const char* const* argv, TOptions& o) {
     Tavrix_f::TraceRows = traceRows.get();
   }
   if (!o.RecordPath.empty()) {
-    if (!(Tavrix_f::RecordFile = Create(o.RecordPath, "key file", message))) return Fail(message);
+    if (!(Tavrix_f::RecordFile = Create(o.RecordPath, "key file", message))) return Refuse(message);
     recordPath = o.RecordPath;
     std::fputs("# key events recorded by quelvarn; replay: quelvarn --replay FILE\n",
                Tavrix_f::RecordFile);

@@ -16,6 +16,7 @@ using RenderThread::RenderThreadObj;
 
 int main(int argc, char** argv) {
   Platform::MaskFloatingPointExceptions();
+  Platform::AttachParentConsole();
   CommandLine::TOptions options;
   if (const int rc = CommandLine::Prepare(argc, argv, options); rc >= 0) return rc;
   try {

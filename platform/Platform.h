@@ -270,6 +270,19 @@ bool QuitRequested();
 // nothing traps. For the calling thread and the threads it starts later.
 void MaskFloatingPointExceptions();
 
+// --- The command line's text -------------------------------------------------
+// Started from a console, the program writes there. On Windows, where it is
+// a windowed program with no console of its own, it attaches to the
+// parent's console for each standard stream the parent has not redirected.
+// Called first thing in main; Linux has nothing to do.
+void AttachParentConsole();
+// Text of the command line for the user (the usage, the version, why an
+// argument is refused): written to stdout, or to stderr for an error. Where
+// that stream reaches no one (on Windows, started with no console and no
+// redirection) the text is shown in a box instead. False when the write
+// failed where it had somewhere to go.
+bool ShowCommandLineText(const std::string& text, bool error);
+
 // --- Files -------------------------------------------------------------------
 // Paths are byte strings: the system's own on Linux; UTF-8 on Windows, which
 // the implementation turns into the system's wide characters, so that names

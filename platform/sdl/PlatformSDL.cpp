@@ -458,6 +458,14 @@ void ShowErrorBox(const std::string& text) {
   }
 }
 
+void AttachParentConsole() {}
+
+bool ShowCommandLineText(const std::string& text, bool error) {
+  std::FILE* stream = error ? stderr : stdout;
+  const bool written = std::fputs(text.c_str(), stream) >= 0;
+  return std::fflush(stream) == 0 && written;
+}
+
 void ChangeDisplayMode(int width, int height, int /*bitsPerPixel: X11 keeps its depth*/) {
   if (TForm* form = Application.MainForm()) SwitchMonitorMode(form->native->window, width, height);
 }

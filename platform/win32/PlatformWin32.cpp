@@ -326,6 +326,40 @@ void ShowErrorBox(const std::string& text) {
   MessageBoxW(nullptr, Wide(text).c_str(), L"Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
+namespace {
+
+// Whether stdout and stderr lead somewhere: redirected by the parent, or to
+// the console attached. Set by AttachParentConsole.
+bool outputReaches[2] = {true, true};
+
+bool HasStandardHandle(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+}  // namespace
+
+void AttachParentConsole() {
+  const bool redirected[2] = {HasStandardHandle(STD_OUTPUT_HANDLE), HasStandardHandle(STD_ERROR_HANDLE)};
+  const bool attached = !(redirected[0] && redirected[1]) && AttachConsole(ATTACH_PARENT_PROCESS);
+  std::FILE* const streams[2] = {stdout, stderr};
+  for (int i = 0; i < 2; ++i) {
+    if (!redirected[i] && attached) std::freopen("CONOUT$", "w", streams[i]);
+    outputReaches[i] = redirected[i] || attached;
+  }
+}
+
+bool ShowCommandLineText(const std::string& text, bool error) {
+  std::FILE* stream = error ? stderr : stdout;
+  const bool written = std::fputs(text.c_str(), stream) >= 0;
+  const bool flushed = std::fflush(stream) == 0;
+  if (outputReaches[error ? 1 : 0]) return written && flushed;
+  // The stream goes nowhere, so its failure does not count: the box says it.
+  MessageBoxW(nullptr, Wide(text).c_str(), L"Quelvarn",
+              MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION) | MB_TASKMODAL);
+  return true;
+}
+
 void ChangeDisplayMode(int width, int height, int bitsPerPixel) {
   DEVMODEA mode{};
   static_assert(sizeof mode == 156);

@@ -102,13 +102,15 @@ class CommandLineTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineTest, HelpAndVersionPrintOnStdoutAndEndWithoutAWindow) {
-  const Harness::RunResult help = Harness::Run(Quelvarn({"--help"}, ""), kQuickSeconds);
-  EXPECT_EQ(help.ExitCode, 0) << help.Stderr;
-  EXPECT_EQ(help.Stdout.rfind("Usage: quelvarn", 0), 0u) << help.Stdout;
-  for (const char* option : {"--fps N", "--vsync", "--frames N", "--trace FILE", "--record FILE",
-                             "--replay FILE", "--version", "--help"})
-    EXPECT_NE(help.Stdout.find(option), std::string::npos) << option;
-  EXPECT_EQ(help.Stderr, "");
+  for (const char* asked : {"--help", "-h"}) {
+    const Harness::RunResult help = Harness::Run(Quelvarn({asked}, ""), kQuickSeconds);
+    EXPECT_EQ(help.ExitCode, 0) << asked << ": " << help.Stderr;
+    EXPECT_EQ(help.Stdout.rfind("Usage: quelvarn", 0), 0u) << asked << ": " << help.Stdout;
+    for (const char* option : {"--fps N", "--vsync", "--frames N", "--trace FILE", "--record FILE",
+                               "--replay FILE", "--version", "-h, --help"})
+      EXPECT_NE(help.Stdout.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.Stderr, "") << asked;
+  }
 
   const Harness::RunResult version = Harness::Run(Quelvarn({"--version"}, ""), kQuickSeconds);
   EXPECT_EQ(version.ExitCode, 0) << version.Stderr;
@@ -152,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     Quelvarn, BadArguments,
     ::testing::Values(
         BadCase{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
-        BadCase{"ShortOption", {"-h"}, "unknown option '-h'"},
+        BadCase{"ShortOption", {"-f", "60"}, "unknown option '-f'"},
         BadCase{"StrayArgument", {"--vsync", "fast"}, "unexpected argument 'fast'"},
         BadCase{"FlagWithValue", {"--vsync=1"}, "--vsync takes no value"},
         BadCase{"FpsWithoutValue", {"--fps"}, "--fps needs a value"},

@@ -83,17 +83,28 @@ class WineWindowTest : public ::testing::Test {
       if (image == "pillar.jpg") colours_.Pillar = WriteImage(dir_ / image, kPillarColour);
       if (image == "sphere.jpg") WriteImage(dir_ / image, kSphereColour);
     }
-    const fs::path copy = dir_ / "quelvarn.exe";
-    fs::copy_file(program_, copy, fs::copy_options::overwrite_existing);
-    Harness::ProgramOptions options;
-    options.Path = EnvOr("QUELVARN_WINE", "wine");
-    options.Args = {copy.string()};
-    options.Display = Server().Display();
+    Harness::ProgramOptions options = Wine({CopyOfTheProgram()});
     options.WorkDir = temp_.Path();
     options.Env = {{"WINEDEBUG", "-all"}};
     if (!dllOverrides.empty()) options.Env.emplace_back("WINEDLLOVERRIDES", dllOverrides);
     run_ = std::make_unique<Harness::Program>(options);
     x_ = std::make_unique<Harness::XClient>(Server().Display());
+  }
+
+  std::string CopyOfTheProgram() {
+    fs::create_directories(dir_);
+    const fs::path copy = dir_ / "quelvarn.exe";
+    fs::copy_file(program_, copy, fs::copy_options::overwrite_existing);
+    return copy.string();
+  }
+
+  // Wine with these arguments on the test's server.
+  Harness::ProgramOptions Wine(std::vector<std::string> args) const {
+    Harness::ProgramOptions options;
+    options.Path = EnvOr("QUELVARN_WINE", "wine");
+    options.Args = std::move(args);
+    options.Display = Server().Display();
+    return options;
   }
 
   // Polls for a shown window of that name until the program has ended.
@@ -292,6 +303,32 @@ TEST_F(WineWindowTest, DirectoryNamedWallShowsTheErrorBoxThenExitCode1) {
 TEST_F(WineWindowTest, MissingGluShowsTheErrorBoxThenExitCode1) {
   Launch({"wall.jpg", "pillar.jpg", "sphere.jpg"}, "mscoree,mshtml=;glu32=");
   ExpectBoxThenExit(1, "quelvarn: cannot load GLU32.DLL");
+}
+
+// Started with no console and no redirection, as from the desktop (Wine's
+// start gives the program neither), the command line's text shows in a box,
+// and the program ends with the code a console would have seen once it is
+// answered.
+TEST_F(WineWindowTest, WithNoConsoleTheCommandLinesTextShowsInABox) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  for (const Case& c : {Case{{"--version"}, 0}, Case{{"--fps", "0"}, 2}}) {
+    std::vector<std::string> args = {"start", "/wait", "/unix", CopyOfTheProgram()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Harness::ProgramOptions options = Wine(args);
+    options.WorkDir = temp_.Path();
+    options.Env = {{"WINEDEBUG", "-all"}};
+    run_ = std::make_unique<Harness::Program>(options);
+    x_ = std::make_unique<Harness::XClient>(Server().Display());
+    const Harness::WindowId box = ShownWhileRunning("Quelvarn");
+    ASSERT_NE(box, 0u) << c.args[0] << ": no box; stderr:\n" << run_->Stderr();
+    EXPECT_TRUE(run_->Running()) << "the box must hold the program until it is answered";
+    x_->Focus(box);
+    x_->Tap(XK_Return);
+    EXPECT_EQ(run_->Wait(kExitSeconds), c.code) << c.args[0] << ": " << run_->Stdout() << run_->Stderr();
+  }
 }
 
 }  // namespace
