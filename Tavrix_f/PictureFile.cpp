@@ -40,8 +40,7 @@ std::string ExecutableDirectory() {
   const std::string exe = Platform::ExecutablePath(why);
   if (exe.empty()) {
     throw EProgramDirectory(
-        "The program's own directory, which holds its images, cannot be found: " + why +
-        ". Start the program from a shorter path.");
+        "The program's own directory, which holds its images, cannot be found: " + why + ".");
   }
   const std::size_t slash = exe.find_last_of(Platform::PathSeparators());
   if (slash == std::string::npos)

@@ -293,7 +293,8 @@ bool ShowCommandLineText(const std::string& text, bool error);
 const char* PathSeparators();
 // The running executable's full path: its real file, so that a link to the
 // program still leads to the program's own directory. Empty when the system
-// cannot say, with the reason in why.
+// cannot say, with the reason in why: the call that failed and the system's
+// words, and what to do where the path's length is the cause.
 std::string ExecutablePath(std::string& why);
 // True when an entry of any kind has this name: a file, a directory, a
 // dangling link.

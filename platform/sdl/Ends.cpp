@@ -36,17 +36,21 @@
 // too, and ends the same way. Any other crash gets the action it had (the
 // default, or a sanitizer's report).
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/sdl/PlatformInternal.h"
 
@@ -100,6 +104,35 @@ void WriteStderr(const char* text) {
 
 int OnLostXServer(Display* display) { EndForLostServer(display ? DisplayString(display) : nullptr); }
 
+// The soft limit of the resource; RLIM_INFINITY when there is none.
+rlim_t Limit(int resource) {
+  rlimit limit{};
+  return getrlimit(resource, &limit) == 0 ? limit.rlim_cur : RLIM_INFINITY;
+}
+
+// A limit on the address space, as the cause of a failure whose error
+// number the library behind it has lost; empty when there is none.
+std::string AddressSpaceLimit() {
+  const rlim_t bytes = Limit(RLIMIT_AS);
+  if (bytes == RLIM_INFINITY) return {};
+  return "the address space is limited to " + std::to_string(bytes >> 20) + " MiB (ulimit -v)";
+}
+
+// Xlib's own handler of a request the server refused prints several lines
+// and exits. The refusals the program meets come from GL's set-up when GL's
+// driver could not be loaded, mostly for want of memory: one line, with the
+// shortage where there is one, and the same exit.
+int OnXError(Display* display, XErrorEvent* error) {
+  std::string cause = ShortageText(errno);
+  if (cause.empty()) cause = AddressSpaceLimit();
+  char text[160] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "quelvarn: the X server refused a request (%s, request %d.%d)%s%s; ending\n", text,
+               int(error->request_code), int(error->minor_code), cause.empty() ? "" : ": ", cause.c_str());
+  std::fflush(stderr);
+  std::exit(1);
+}
+
 // The peer of the watched connection has gone. Async-signal-safe.
 bool XConnectionHungUp() {
   const int fd = watchedXFd.load();
@@ -139,6 +172,7 @@ void InstallEndHandlers() {
   if (const char* display = std::getenv("DISPLAY"))
     std::strncpy(displayVariable, display, sizeof displayVariable - 1);
   XSetIOErrorHandler(OnLostXServer);
+  XSetErrorHandler(OnXError);
   programPid = getpid();
   pthread_atfork(nullptr, nullptr, OnForkInChild);
   struct sigaction quit {};
@@ -172,5 +206,28 @@ void MessageLoopStarts() { loopStarted.store(true); }
 void ErrorBoxShown() { errorBoxShown.store(true); }
 
 bool QuitSignalled() { return quitSignalled.load(); }
+
+std::string ShortageText(int error) {
+  const rlim_t files = Limit(RLIMIT_NOFILE);
+  // Libraries that meet the limit often go on with other calls, which leave
+  // errno at their own result: a table with hardly a descriptor left is the
+  // cause all the same.
+  constexpr rlim_t kFewFree = 8;
+  if (error != EMFILE && files <= 4096) {
+    rlim_t open = 0;
+    for (int fd = 0; rlim_t(fd) < files; ++fd) open += fcntl(fd, F_GETFD) != -1;
+    if (open + kFewFree > files) error = EMFILE;
+  }
+  if (error == EMFILE) {
+    return std::string(std::strerror(EMFILE)) +
+           (files == RLIM_INFINITY ? "" : " (at most " + std::to_string(files) + " open at once: ulimit -n)");
+  }
+  if (error == ENFILE) return std::strerror(error);
+  if (error == ENOMEM) {
+    const std::string limit = AddressSpaceLimit();
+    return std::string(std::strerror(error)) + (limit.empty() ? "" : " (" + limit + ")");
+  }
+  return {};
+}
 
 }  // namespace Platform

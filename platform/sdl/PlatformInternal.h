@@ -2,6 +2,8 @@
 // platform/sdl/ includes this.
 #pragma once
 
+#include <string>
+
 #include "platform/shared/Shared.h"
 
 struct SDL_Window;
@@ -42,5 +44,12 @@ void MessageLoopStarts();
 void ErrorBoxShown();
 // True once a quit signal came while the message loop ran.
 bool QuitSignalled();
+
+// The system's words for error when it is a shortage of descriptors or of
+// memory, with the limit in force: "Too many open files (at most 8 open at
+// once: ulimit -n)". A descriptor table with fewer than 8 free under its
+// limit counts as that shortage whatever error says. Empty otherwise: the
+// caller's own words then describe the failure better.
+std::string ShortageText(int error);
 
 }  // namespace Platform

@@ -304,6 +304,7 @@ int ChoosePixelFormat(TDeviceContext dc, const TPixelFormatRequest& request) {
   // Format n is the request with the n-th of these depths; smaller depths
   // are offers the request accepts, larger ones it did not ask for.
   const int depths[] = {request.DepthBits, 24, 16};
+  errno = 0;  // what remains is the failed call's
   for (int format = 1; format <= 3; ++format) {
     const int depth = depths[format - 1];
     if (format > 1 && depth >= depths[format - 2]) continue;
@@ -324,10 +325,13 @@ int ChoosePixelFormat(TDeviceContext dc, const TPixelFormatRequest& request) {
       return format;
     }
   }
-  std::fprintf(stderr,
-               "quelvarn: no OpenGL-capable visual: the display offers no double-buffered RGB "
-               "format with a depth buffer (%s). Does the X server have GLX?\n",
-               SDL_GetError());
+  if (const std::string shortage = ShortageText(errno); !shortage.empty())
+    std::fprintf(stderr, "quelvarn: no OpenGL-capable visual: %s (%s)\n", shortage.c_str(), SDL_GetError());
+  else
+    std::fprintf(stderr,
+                 "quelvarn: no OpenGL-capable visual: the display offers no double-buffered RGB "
+                 "format with a depth buffer (%s). Does the X server have GLX?\n",
+                 SDL_GetError());
   return 0;
 }
 
@@ -337,10 +341,13 @@ bool SetPixelFormat(TDeviceContext dc, int format, const TPixelFormatRequest&) {
 
 TGLContext CreateContext(TDeviceContext dc) {
   SDL_Window* window = WindowOf(dc);
+  errno = 0;
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!context) {
-    std::fprintf(stderr, "quelvarn: cannot create the GL context: %s\n",
-                 window ? SDL_GetError() : "the window has no GL format");
+    const std::string shortage = ShortageText(errno);
+    std::fprintf(stderr, "quelvarn: cannot create the GL context: %s%s%s\n",
+                 window ? SDL_GetError() : "the window has no GL format", shortage.empty() ? "" : ": ",
+                 shortage.c_str());
     Halt(1);
   }
   SDL_GL_MakeCurrent(window, nullptr);  // callers bracket their GL work
@@ -389,11 +396,15 @@ void TApplication::Initialize() {
   // The loop ends at the main window's close event itself; a quit event on
   // top would end the next loop at once.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  errno = 0;  // what remains is the failed call's
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr,
-                 "quelvarn: cannot open a window: no usable X display (%s); "
-                 "set DISPLAY to a running X server\n",
-                 SDL_GetError());
+    if (const std::string shortage = ShortageText(errno); !shortage.empty())
+      std::fprintf(stderr, "quelvarn: cannot open a window: %s\n", shortage.c_str());
+    else
+      std::fprintf(stderr,
+                   "quelvarn: cannot open a window: no usable X display (%s); "
+                   "set DISPLAY to a running X server\n",
+                   SDL_GetError());
     std::exit(1);
   }
   std::atexit(CleanUp);
@@ -415,8 +426,11 @@ void TApplication::Initialize() {
 
 void TApplication::AdoptForm(TForm* form) {
   if (!mainForm_) mainForm_ = form;
+  errno = 0;
   if (!AttachWindow(*form, 0)) {
-    std::fprintf(stderr, "quelvarn: cannot create the window: %s\n", SDL_GetError());
+    const std::string shortage = ShortageText(errno);
+    std::fprintf(stderr, "quelvarn: cannot create the window: %s%s%s\n", SDL_GetError(),
+                 shortage.empty() ? "" : ": ", shortage.c_str());
     std::exit(1);
   }
   if (form == mainForm_) WatchXConnection(ConnectionFd(form->native->window));

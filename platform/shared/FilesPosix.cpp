@@ -21,7 +21,9 @@ std::string ExecutablePath(std::string& why) {
   for (;;) {
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
     if (n < 0) {
-      why = std::string("reading /proc/self/exe: ") + std::strerror(errno);
+      const int error = errno;
+      why = std::string("reading /proc/self/exe: ") + std::strerror(error);
+      if (error == ENAMETOOLONG) why += "; start the program from a shorter path";
       return {};
     }
     if (std::size_t(n) < buffer.size()) return std::string(buffer.data(), std::size_t(n));

@@ -104,6 +104,9 @@ pid_t Spawn(const SpawnRequest& request) {
         ::dup2(request.passFd, 3);
     }
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(127);
+    // Under limits the child holds only what it is given, so that a limit
+    // of descriptors counts the program's own and not the test runner's.
+    if (!request.limits.empty()) ::close_range(request.passFd >= 0 ? 4 : 3, ~0u, 0);
     for (const auto& [resource, value] : request.limits) {
       const rlimit limit{rlim_t(value), rlim_t(value)};
       if (::setrlimit(resource, &limit) != 0) ::_exit(127);

@@ -102,7 +102,8 @@ struct ProgramOptions {
   std::vector<std::pair<std::string, std::string>> Env;
   std::filesystem::path WorkDir;  // empty: the caller's
   // Resource limits set in the child before it starts, soft and hard, as
-  // the shell's ulimit sets them: {RLIMIT_STACK, 72 * 1024}.
+  // the shell's ulimit sets them: {RLIMIT_STACK, 72 * 1024}. A child with
+  // limits inherits no descriptor beyond its standard ones.
   std::vector<std::pair<int, std::uint64_t>> Limits;
 };
 

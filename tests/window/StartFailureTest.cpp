@@ -2,9 +2,12 @@
 // own directory cannot be found. Each ends with the error box, a message
 // that says what is missing, and exit code 1.
 #include <X11/keysym.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/harness/Harness.h"
@@ -57,9 +60,92 @@ TEST(StartFailure, AProgramDirectoryTooLongToResolveStopsWithExitCodeOne) {
   ASSERT_NO_FATAL_FAILURE(ExpectBoxThenExitOne(x, run));
   const std::string err = run.Stderr();
   EXPECT_NE(err.find("EProgramDirectory: The program's own directory"), std::string::npos) << err;
-  EXPECT_NE(err.find("File name too long"), std::string::npos) << err;
+  EXPECT_NE(err.find("File name too long; start the program from a shorter path"), std::string::npos)
+      << err;
   // The tree is too deep for a removal by path; rm walks it by handles.
   Harness::Run({"/bin/rm", {"-rf", (dir.Path() / level).string()}, "", {}, {}}, 60);
+}
+
+// Without /proc (a mount namespace of its own with an empty /proc: needs
+// root) the message gives the system's reason, and blames no path's length.
+TEST(StartFailure, AProgramDirectoryThatCannotBeReadSaysTheSystemsReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+  Harness::Xvfb xvfb;
+  Harness::XClient x(xvfb.Display());
+  Harness::TempDir dir;
+  const fs::path program = Harness::CopyProgramTo(dir.Path(), Harness::DemoImages());
+  const std::string script = "mount -t tmpfs none /proc && exec \"$0\"";
+  Harness::Program run({"unshare",
+                        {"--mount", "--propagation", "private", "/bin/sh", "-c", script, program.string()},
+                        xvfb.Display(),
+                        {},
+                        {}});
+  ASSERT_NO_FATAL_FAILURE(ExpectBoxThenExitOne(x, run));
+  const std::string err = run.Stderr();
+  EXPECT_NE(err.find("cannot be found: reading /proc/self/exe: No such file or directory."), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("shorter path"), std::string::npos) << err;
+}
+
+// The program under a resource limit, with an error box (if one comes up)
+// answered: its exit code and stderr.
+Harness::RunResult RunLimited(const Harness::Xvfb& xvfb, const fs::path& program, int resource,
+                              std::uint64_t limit) {
+  Harness::ProgramOptions options{program, {"--frames", "3"}, xvfb.Display(), {}, {}};
+  options.Limits = {{resource, limit}};
+  Harness::Program run(options);
+  Harness::XClient x(xvfb.Display());
+  const Harness::WindowId box = Harness::WaitForWindowWhileRunning(x, run, "Error", kExitTimeout);
+  if (box != 0 && x.Focus(box)) x.Tap(XK_Return);
+  return {run.Wait(kExitTimeout), run.Stdout(), run.Stderr()};
+}
+
+// The lines of quelvarn's own (libraries print theirs too).
+int OwnLines(const std::string& text) {
+  std::istringstream in(text);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) lines += line.rfind("quelvarn: ", 0) == 0;
+  return lines;
+}
+
+// With too few descriptors the start fails at the display, at GL's library
+// or later, by the limit; wherever it fails, the message names the limit and
+// blames neither the display nor GL.
+TEST(StartFailure, TooFewDescriptorsAreNamedAsTheCause) {
+  Harness::Xvfb xvfb;
+  Harness::TempDir dir;
+  const fs::path program = Harness::CopyProgramTo(dir.Path(), Harness::DemoImages());
+  int failures = 0;
+  for (const int files : {4, 5, 6, 7, 8}) {
+    const Harness::RunResult run = RunLimited(xvfb, program, RLIMIT_NOFILE, std::uint64_t(files));
+    if (run.ExitCode == 0) continue;
+    ++failures;
+    EXPECT_EQ(run.ExitCode, 1) << "ulimit -n " << files << ": " << run.Stderr;
+    const std::string cause = "Too many open files (at most " + std::to_string(files) + " open at once: ulimit -n)";
+    EXPECT_NE(run.Stderr.find(cause), std::string::npos) << "ulimit -n " << files << ": " << run.Stderr;
+    EXPECT_EQ(run.Stderr.find("set DISPLAY"), std::string::npos) << run.Stderr;
+    EXPECT_EQ(run.Stderr.find("Does the X server have GLX"), std::string::npos) << run.Stderr;
+  }
+  EXPECT_GT(failures, 0) << "the program started with 4 descriptors";
+}
+
+// With too small an address space GL's driver cannot be loaded and the X
+// server refuses the context that falls back on it: one line of the
+// program's names the limit, where Xlib printed its multi-line error.
+// (A sanitizer's run time cannot start in such a space.)
+TEST(StartFailure, TooSmallAnAddressSpaceIsNamedInOneLine) {
+#ifdef QUELVARN_SANITIZED
+  GTEST_SKIP() << "a sanitizer needs more address space than the limit";
+#endif
+  Harness::Xvfb xvfb;
+  Harness::TempDir dir;
+  const fs::path program = Harness::CopyProgramTo(dir.Path(), Harness::DemoImages());
+  const Harness::RunResult run = RunLimited(xvfb, program, RLIMIT_AS, std::uint64_t(100) << 20);
+  EXPECT_EQ(run.ExitCode, 1) << run.Stderr;
+  EXPECT_EQ(run.Stderr.find("X Error of failed request"), std::string::npos) << run.Stderr;
+  EXPECT_EQ(OwnLines(run.Stderr), 1) << run.Stderr;
+  EXPECT_NE(run.Stderr.find("the address space is limited to 100 MiB (ulimit -v)"), std::string::npos)
+      << run.Stderr;
 }
 
 }  // namespace
