@@ -5,6 +5,7 @@
 
 #include "Tavrix_f/Scene.h"
 #include "Tavrix_f/Textures.h"
+#include "Tavrix_f/Views.h"
 
 namespace Tavrix_f {
 namespace {
@@ -25,14 +26,20 @@ float F(Ext v) { return static_cast<float>(v); }
 bool AnyHit() { return BallHit[1] || BallHit[2] || BallHit[3]; }
 
 // Bends the direction one unit away from triangle i's normal: not a mirror,
-// it turns the ball towards the triangle's open side.
-void Bounce(int i) {
+// it turns the ball towards the triangle's open side. Segment `crossing`
+// crosses triangle i.
+void Bounce(int i, int crossing) {
+  const TVector before = BallDir;
   BallArmed = false;
   const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
   const TVector d{F(Ext(BallDir.x) - n.x), F(Ext(BallDir.y) - n.y), F(Ext(BallDir.z) - n.z)};
   BallDir = Normalize(d);
   BallSpeed = kBounceSpeed;
   BallBounced = true;
+  // A bounce is always off a triangle that a segment crosses in this very
+  // test; the views show where that segment meets its plane.
+  const int k = crossing != 0 ? crossing : 1;
+  NoteBounce(i, before, BallSeg[k].First, BallSeg[k].Second);
 }
 
 void Step(TVector& p) {
@@ -45,11 +52,14 @@ void Step(TVector& p) {
 
 void CollideBall(int i) {
   bool here = false;  // a segment crosses triangle i itself
+  int crossing = 0;   // the first that does
   for (int k = 1; k <= 3; ++k)
     if (SegmentHitsWall(i, BallSeg[k].First, BallSeg[k].Second)) {
       BallHit[k] = true;
       here = true;
+      if (crossing == 0) crossing = k;
     }
+  if (here) NoteBallContact(i);
 
   // The flags hold every hit of this pass so far, so once a triangle has
   // been touched no later triangle of the pass re-arms the ball.
@@ -57,12 +67,12 @@ void CollideBall(int i) {
     BallArmed = true;
     BallSpeed = kFreeSpeed;
   } else if (BallArmed) {
-    Bounce(i);
+    Bounce(i, crossing);
   } else if (here && !BallBounced &&
              Dot(BallDir, TriangleNormal(WallA[i], WallB[i], WallC[i])) > 0) {
     // Disarmed by a contact that lasts, yet heading into the triangle it
     // crosses: without this bounce the ball would fly on through the wall.
-    Bounce(i);
+    Bounce(i, crossing);
   }
 }
 
@@ -80,6 +90,7 @@ void MoveBall() {
     Step(BallSeg[k].First);
     Step(BallSeg[k].Second);
   }
+  NoteBallStep();
 
   if (LinesMode) {
     glPushMatrix();

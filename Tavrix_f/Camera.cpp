@@ -4,6 +4,7 @@
 
 #include "Tavrix_f/Keys.h"
 #include "Tavrix_f/Scene.h"
+#include "Tavrix_f/Views.h"
 
 namespace Tavrix_f {
 namespace {
@@ -50,7 +51,10 @@ void MoveCamera() {
   // The probes only push back once a wall is near; a step that carries the
   // centre through a triangle (a corner, a thin edge) is refused outright.
   // Turns and looks of the frame stay.
-  if (!(CamPos == start) && SegmentHitsRoom(start, CamPos)) CamPos = start;
+  if (!(CamPos == start) && SegmentHitsRoom(start, CamPos)) {
+    CamPos = start;
+    NoteRefusedStep();
+  }
 }
 
 void CollideCamera(int i) {
@@ -60,18 +64,20 @@ void CollideCamera(int i) {
   const TVector zMinus{c.x, c.y, F(Ext(c.z) - kProbeHalf)}, zPlus{c.x, c.y, F(Ext(c.z) + kProbeHalf)};
 
   // All three probes are tested, whatever the earlier ones gave.
-  bool hit = false;
-  hit |= SegmentHitsWall(i, xMinus, xPlus);
-  hit |= SegmentHitsWall(i, yMinus, yPlus);
-  hit |= SegmentHitsWall(i, zMinus, zPlus);
-  if (!hit) return;
+  unsigned probes = 0;  // bit 0 x, 1 y, 2 z
+  if (SegmentHitsWall(i, xMinus, xPlus)) probes |= 1;
+  if (SegmentHitsWall(i, yMinus, yPlus)) probes |= 2;
+  if (SegmentHitsWall(i, zMinus, zPlus)) probes |= 4;
+  if (!probes) return;
 
   // One push of CamStep along -N, whichever side of the plane the camera
   // is, unless the push itself would carry the centre through a triangle.
   const TVector n = TriangleNormal(WallA[i], WallB[i], WallC[i]);
   const TVector pushed{F(CamPos.x - Ext(n.x) * CamStep), F(CamPos.y - Ext(n.y) * CamStep),
                        F(CamPos.z - Ext(n.z) * CamStep)};
-  if (!SegmentHitsRoom(CamPos, pushed)) CamPos = pushed;
+  const bool pushes = !SegmentHitsRoom(CamPos, pushed);
+  if (pushes) CamPos = pushed;
+  NoteViewerContact(i, probes, pushes);
 }
 
 }  // namespace Tavrix_f

@@ -14,6 +14,7 @@
 #include "Tavrix_f/Scene.h"
 #include "Tavrix_f/Session.h"
 #include "Tavrix_f/Textures.h"
+#include "Tavrix_f/Views.h"
 
 namespace Tavrix_f {
 
@@ -140,6 +141,7 @@ void DrawScene() { RunFrame(PaintScene); }
 void DrawFrame() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   ComposeFrame();
+  DrawViews();
   glFlush();
   Platform::SwapBuffers(WindowDC());
 }

@@ -22,7 +22,8 @@ void SetupLighting();
 void SetProjection();
 // One whole frame of the session (RunFrame): context, DrawFrame, release.
 void DrawScene();
-// The frame's work inside its bracket: clear, ComposeFrame, flush, swap.
+// The frame's work inside its bracket: clear, ComposeFrame, the views that
+// are on (DrawViews), flush, swap.
 // The context must be current.
 void DrawFrame();
 // The swap interval of RenderContext (1: swaps wait for the display's

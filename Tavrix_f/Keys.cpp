@@ -2,6 +2,7 @@
 
 #include "Tavrix_f/Ball.h"
 #include "Tavrix_f/Form1.h"
+#include "Tavrix_f/Views.h"
 
 namespace Tavrix_f {
 
@@ -51,6 +52,7 @@ void FormKeyUp(TForm*, std::uint16_t& Key, TShiftState) { SetHeldKey(Key, false)
 void FormKeyPress(TForm*, char& Key) {
   if (Key == 'L' || Key == 'l') SetLinesMode();
   if (Key == 'S' || Key == 's') SetSphereMode();
+  ToggleView(Key);
 }
 
 void SetFullScreen(int width, int height, int bitsPerPixel) {

@@ -1,6 +1,7 @@
 // Keyboard handling of the main window: nine held-key flags that the camera
-// reads once per frame, the ball's display mode on "L" and "S", the display
-// mode on Enter and the end of the program on Escape.
+// reads once per frame, the ball's display mode on "L" and "S", the views
+// on "M", "C" and "H" (Tavrix_f/Views.h), the display mode on Enter and the
+// end of the program on Escape.
 //
 // The handlers run on the window's thread between frames. Key codes are the
 // platform's TKey values; the handlers never change the key they are given

@@ -4,6 +4,7 @@
 #include "Tavrix_f/Keys.h"
 #include "Tavrix_f/Session.h"
 #include "Tavrix_f/Textures.h"
+#include "Tavrix_f/Views.h"
 
 namespace Tavrix_f {
 
@@ -151,6 +152,7 @@ void ResetProgramState() {
   ResetKeyFlags();
   ResetTextureTables();
   ResetSession();
+  ResetViews();
 }
 
 }  // namespace Tavrix_f

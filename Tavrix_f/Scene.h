@@ -77,7 +77,7 @@ void InitSceneState();
 void InitScene();
 
 // Puts every program-wide variable of the unit (scene, held-key flags,
-// texture tables) back to its static start value, as before InitScene.
+// texture tables, session, views) back to its static start value, as before InitScene.
 void ResetProgramState();
 
 }  // namespace Tavrix_f

@@ -2,6 +2,7 @@
 
 #include "Tavrix_f/Form1.h"
 #include "Tavrix_f/Keys.h"
+#include "Tavrix_f/Views.h"
 
 namespace Tavrix_f {
 
@@ -21,7 +22,7 @@ namespace {
 // The next event of ReplayEvents to deliver.
 std::size_t replayNext = 0;
 
-bool IsModeCharacter(char c) { return c == 'L' || c == 'l' || c == 'S' || c == 's'; }
+bool IsModeCharacter(char c) { return c == 'L' || c == 'l' || c == 'S' || c == 's' || IsViewCharacter(c); }
 
 void Record(KeyAction action, std::uint16_t key, char c) {
   if (!RecordFile) return;

@@ -35,7 +35,8 @@ extern const std::vector<KeyEvent>* ReplayEvents;
 // Rows written after every frame run; null: none.
 extern TTraceRows* TraceRows;
 // Key file the events are recorded into as they reach the handlers (the
-// nine held keys' downs and ups, the characters L, l, S, s), each line
+// nine held keys' downs and ups, the characters L, S, M, C, H in either
+// case), each line
 // handed to the system at once; null: none.
 extern std::FILE* RecordFile;
 extern bool RecordFailed;  // a recorded line could not be written

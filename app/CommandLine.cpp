@@ -15,6 +15,7 @@
 #include "Tavrix_f/Session.h"
 #include "Tavrix_f/TraceRows.h"
 #include "platform/Platform.h"
+#include "Tavrix_f/Views.h"
 
 namespace CommandLine {
 
@@ -30,12 +31,13 @@ constexpr int kUnknownRefreshRate = 60;
 
 const char kUsage[] =
     "Usage: quelvarn [--fps N] [--vsync] [--frames N] [--trace FILE]\n"
-    "                [--record FILE] [--replay FILE]\n"
+    "                [--record FILE] [--replay FILE] [--map] [--contacts] [--hud]\n"
     "\n"
     "The room, the ball and the viewer: arrows walk and turn, Space with\n"
     "Left/Right steps aside, Home/End look up and down, Page Up/Page Down rise\n"
-    "and sink, L and S show the ball as lines or as a sphere, Enter switches\n"
-    "the display to 640 x 480, Escape ends the program.\n"
+    "and sink, L and S show the ball as lines or as a sphere, M, C and H\n"
+    "switch the top view, the contacts and the heads-up line on and off,\n"
+    "Enter switches the display to 640 x 480, Escape ends the program.\n"
     "\n"
     "Everything moves one fixed step a frame, so the speed follows the frame\n"
     "rate; on software GL --fps 60 or --vsync makes the demo steerable.\n"
@@ -50,6 +52,9 @@ const char kUsage[] =
     "                  --keys FILE replays it headless)\n"
     "  --replay FILE   deliver a key file's events before the frames they\n"
     "                  name; the keyboard then drives only Escape and Enter\n"
+    "  --map           start with the top view (M) on\n"
+    "  --contacts      start with the contacts (C) on\n"
+    "  --hud           start with the heads-up line (H) on\n"
     "  --version       print the version\n"
     "  -h, --help      show this text\n"
     "\n"
@@ -112,14 +117,15 @@ std::string Parse(int argc, const char* const* argv, TOptions& o) {
   for (int i = 1; i < argc; ++i) {
     Tavrix_f::TArgument a = Tavrix_f::SplitArgument(argv[i]);
     const std::string_view arg = a.Name;
-    const bool flag = arg == "--help" || arg == "-h" || arg == "--version" || arg == "--vsync";
+    const bool flag = arg == "--help" || arg == "-h" || arg == "--version" || arg == "--vsync" ||
+                      arg == "--map" || arg == "--contacts" || arg == "--hud";
     const bool valued = arg == "--fps" || arg == "--frames" || arg == "--trace" ||
                         arg == "--record" || arg == "--replay";
     if (!flag && !valued) return Tavrix_f::UnknownArgument(a);
     if (flag) {
       if (a.InlineValue) return std::string(arg) + " takes no value";
-      if (arg == "--vsync") {
-        o.VSync = true;
+      if (arg == "--vsync" || arg == "--map" || arg == "--contacts" || arg == "--hud") {
+        (arg == "--vsync" ? o.VSync : arg == "--map" ? o.Map : arg == "--contacts" ? o.Contacts : o.Hud) = true;
         continue;
       }
       (arg == "--version" ? o.Version : o.Help) = true;
@@ -196,11 +202,19 @@ int ApplyToWindow(const TOptions& o) {
   if ((!o.ReplayPath.empty() || !o.RecordPath.empty()) && Tavrix_f::Form1)
     Tavrix_f::BindSessionKeys(*Tavrix_f::Form1);
   Tavrix_f::StopReplay = Platform::QuitRequested;
-  if (!o.VSync) return o.FramesPerSecond;
+  Tavrix_f::MapShown = o.Map;
+  Tavrix_f::ContactsShown = o.Contacts;
+  Tavrix_f::HudShown = o.Hud;
+  if (!o.VSync) {
+    if (o.FramesPerSecond != 0) Tavrix_f::PacingInForce = "--fps " + std::to_string(o.FramesPerSecond);
+    return o.FramesPerSecond;
+  }
   const bool synced = Tavrix_f::SetSwapInterval(1);
   const TPace pace =
       Pace(o, synced, synced ? 0 : Platform::DisplayRefreshRate(Tavrix_f::Form1->DC()));
   std::fputs(pace.Note.c_str(), stderr);
+  Tavrix_f::PacingInForce =
+      synced ? std::string("vsync") : "vsync's fallback, " + std::to_string(pace.FramesPerSecond) + " a second";
   return pace.FramesPerSecond;
 }
 

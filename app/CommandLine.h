@@ -17,6 +17,7 @@ struct TOptions {
   bool Help = false;
   bool Version = false;
   bool VSync = false;
+  bool Map = false, Contacts = false, Hud = false;  // views on from the start
   int FramesPerSecond = 0;    // 0: no pacing; else 1 to 1000
   std::uint64_t Frames = 0;   // 0: no end
   std::string TracePath, RecordPath, ReplayPath;  // empty: none
@@ -44,8 +45,10 @@ struct TPace {
 TPace Pace(const TOptions& options, bool swapsSynced, int refreshRate);
 
 // Once the main window and its GL context exist: the session's key
-// handlers for --replay and --record, the swap interval of --vsync. The
-// frames a second to pace at, as Pace gives them; its note is on stderr.
+// handlers for --replay and --record, the swap interval of --vsync, the
+// views of --map, --contacts and --hud and the pacing the heads-up line
+// names. The frames a second to pace at, as Pace gives them; its note is on
+// stderr.
 int ApplyToWindow(const TOptions& options);
 
 // After the last frame: the rows and the recording flushed and closed. The

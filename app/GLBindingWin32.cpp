@@ -36,6 +36,8 @@
   X(glPixelStorei) X(glPopMatrix) X(glPushMatrix) X(glReadPixels) X(glRotatef)              \
   X(glShadeModel) X(glTexCoord2f) X(glTexEnvf) X(glTexImage2D) X(glTexParameterf)           \
   X(glTranslatef) X(glVertex3f) X(glViewport) X(glFinish) X(glGetError)                     \
+  X(glOrtho) X(glLineWidth) X(glEnableClientState) X(glDisableClientState)                  \
+  X(glVertexPointer) X(glDrawArrays)                                                        \
   X(wglCreateContext) X(wglDeleteContext) X(wglMakeCurrent) X(wglGetCurrentContext)      \
   X(wglGetProcAddress)
 

@@ -20,16 +20,23 @@
   X(void, glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))       \
   X(void, glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                            \
   X(void, glDisable, (GLenum cap), (cap))                                                     \
+  X(void, glDisableClientState, (GLenum array), (array))                                      \
+  X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))      \
   X(void, glEnable, (GLenum cap), (cap))                                                      \
+  X(void, glEnableClientState, (GLenum array), (array))                                       \
   X(void, glFlush, (), ())                                                                    \
   X(void, glGenTextures, (GLsizei n, GLuint * textures), (n, textures))                       \
   X(void, glGetIntegerv, (GLenum pname, GLint * params), (pname, params))                     \
   X(void, glLightfv, (GLenum light, GLenum pname, const GLfloat* params),                     \
     (light, pname, params))                                                                   \
+  X(void, glLineWidth, (GLfloat width), (width))                                              \
   X(void, glLoadIdentity, (), ())                                                             \
   X(void, glMatrixMode, (GLenum mode), (mode))                                                \
   X(void, glMultMatrixd, (const GLdouble* m), (m))                                            \
   X(void, glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                           \
+  X(void, glOrtho, (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,             \
+                    GLdouble zNear, GLdouble zFar),                                           \
+    (left, right, bottom, top, zNear, zFar))                                                  \
   X(void, glPixelStorei, (GLenum pname, GLint param), (pname, param))                         \
   X(void, glPopMatrix, (), ())                                                                \
   X(void, glPushMatrix, (), ())                                                               \
@@ -45,6 +52,8 @@
     (target, pname, param))                                                                   \
   X(void, glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                         \
   X(void, glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                           \
+  X(void, glVertexPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* pointer),  \
+    (size, type, stride, pointer))                                                            \
   X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 
 #define QUELVARN_FRAME_GLU_ENTRY_POINTS(X)                                                    \

@@ -11,6 +11,8 @@ DEMO_PACKAGES=(
   libjpeg62-turbo-dev
   # The PNG writer of the build's icon.
   zlib1g-dev
+  # stb_easy_font, the views' text.
+  libstb-dev
   # X core fonts: without them SDL's X11 message box cannot load a font and
   # shows nothing (xvfb brings none with --no-install-recommends).
   xfonts-base

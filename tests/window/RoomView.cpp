@@ -71,6 +71,19 @@ double View::VertexIntensity(int triangle, int vertex) const {
   return 0.18 + 0.8 * std::max(0.0, Dot(n, Unit(light_ - v)));
 }
 
+bool View::Project(Vec world, double& x, double& y) const {
+  const Vec d = world - pose_.Position;
+  const double depth = -Dot(d, axes_[2]);
+  if (depth < kNear) return false;
+  const double aspect = double(width_) / double(height_);
+  const double nx = Dot(d, axes_[0]) / (depth * aspect * tanHalf_), ny = Dot(d, axes_[1]) / (depth * tanHalf_);
+  x = (nx + 1) * width_ / 2;
+  y = (1 - ny) * height_ / 2;
+  return true;
+}
+
+Vec View::Corner(int triangle, int vertex) { return Vertex(kRoom[triangle - 1], vertex); }
+
 Sample View::At(double x, double y) const {
   const double aspect = double(width_) / double(height_);
   const double nx = 2 * (x + 0.5) / width_ - 1;

@@ -57,6 +57,12 @@ class View {
   // The light a vertex of a triangle receives.
   double VertexIntensity(int triangle, int vertex) const;
 
+  // Where a world point in front of the eye lands in the window, in pixels
+  // (pixel (i, j) covers i..i+1, j..j+1); false behind the near plane.
+  bool Project(Vec world, double& x, double& y) const;
+  // Vertex 0, 1 or 2 (A, B, C) of triangle 1..20.
+  static Vec Corner(int triangle, int vertex);
+
  private:
   int width_, height_;
   Pose pose_;

@@ -1,0 +1,76 @@
+#include "Tavrix_f/ViewLayout.h"
+
+#include <algorithm>
+
+// Debian's libstb-dev: the font's functions are static, and a unit uses
+// only some of them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_easy_font.h>
+#pragma GCC diagnostic pop
+
+namespace Tavrix_f {
+
+static_assert(sizeof(TTextVertex) == 16, "stb_easy_font writes 16-byte vertices");
+
+namespace {
+
+// stb_easy_font's own measure of a line: its letters are at most 7 pixels
+// high above a baseline and reach 2 below it.
+constexpr int kGlyphHeight = 9;
+// Quads a character needs at most, with room to spare.
+constexpr int kQuadsPerCharacter = 16;
+
+}  // namespace
+
+TMapLayout MapLayout(int windowWidth, int windowHeight, const TMapWorld& room) {
+  TMapLayout map;
+  map.MinX = room.MinX - kMapMargin;
+  map.MaxX = room.MaxX + kMapMargin;
+  map.MinZ = room.MinZ - kMapMargin;
+  map.MaxZ = room.MaxZ + kMapMargin;
+  const double spanX = double(map.MaxX) - map.MinX, spanZ = double(map.MaxZ) - map.MinZ;
+  if (windowWidth < 2 || windowHeight < 2 || !(spanX > 0) || !(spanZ > 0)) return {};
+  // Half the width, unless the height that gives is more than half the
+  // window's height; then half the height.
+  int width = windowWidth / 2;
+  int height = int(width * spanZ / spanX);
+  if (height > windowHeight / 2) {
+    height = windowHeight / 2;
+    width = int(height * spanX / spanZ);
+  }
+  if (width < 1 || height < 1) return {};
+  map.Width = width;
+  map.Height = height;
+  map.X = windowWidth - width;
+  map.Y = windowHeight - height;
+  return map;
+}
+
+std::vector<TTextLine> HudLayout(const std::vector<std::string>& lines) {
+  std::vector<TTextLine> laid;
+  int y = kHudTop;
+  for (const std::string& text : lines) {
+    TTextLine line;
+    line.Text = text;
+    line.X = kHudLeft;
+    line.Y = y;
+    line.Width = stb_easy_font_width(const_cast<char*>(text.c_str()));
+    line.Height = kGlyphHeight;
+    laid.push_back(line);
+    y += kHudLineHeight;
+  }
+  return laid;
+}
+
+std::vector<TTextVertex> TextQuads(const TTextLine& line) {
+  std::vector<TTextVertex> vertices(line.Text.size() * kQuadsPerCharacter * 4 + 4);
+  // stb_easy_font stops at a newline's line break or the buffer's end; the
+  // heads-up lines have no newline.
+  const int quads = stb_easy_font_print(float(line.X), float(line.Y), const_cast<char*>(line.Text.c_str()),
+                                        nullptr, vertices.data(), int(vertices.size() * sizeof(TTextVertex)));
+  vertices.resize(std::size_t(std::max(quads, 0)) * 4);
+  return vertices;
+}
+
+}  // namespace Tavrix_f

@@ -1,0 +1,515 @@
+#include "Tavrix_f/Views.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "Tavrix_f/Ball.h"
+#include "Tavrix_f/Form1.h"
+#include "Tavrix_f/Scene.h"
+#include "Tavrix_f/Session.h"
+#include "Tavrix_f/ViewLayout.h"
+
+namespace Tavrix_f {
+
+using ZentorMath::TVector;
+
+bool MapShown = false;
+bool ContactsShown = false;
+bool HudShown = false;
+std::string PacingInForce = "as fast as possible";
+
+namespace {
+
+constexpr char kStartPacing[] = "as fast as possible";
+
+// What the views keep of one frame.
+struct TFrameNote {
+  std::uint64_t Frame = 0;           // 0: nothing kept here
+  TVector Ball{};                    // its centre after the frame's step
+  std::uint32_t BallTriangles = 0;   // bit i: a segment crossed triangle i
+  std::uint32_t ViewerTriangles = 0; // bit i: a probe touched triangle i
+  unsigned ViewerProbes = 0;         // bit 0 x, 1 y, 2 z: probes that touched
+  bool PushRefused = false;
+  bool StepRefused = false;
+  TVector Viewer{};                  // where a refused step or push left it
+  int BounceTriangle = 0;            // 0: no bounce
+  TVector BounceCentre{};            // the ball's centre at the bounce
+  TVector Contact{};                 // where the crossing segment meets the plane
+  TVector DirBefore{}, DirAfter{};
+};
+
+// The ring: frame f's note at index f % kViewFrames.
+std::array<TFrameNote, kViewFrames> ring;
+
+// The note of the frame running now, emptied when it held an older frame.
+TFrameNote& Current() {
+  const std::uint64_t frame = FramesRun + 1;
+  TFrameNote& note = ring[frame % kViewFrames];
+  if (note.Frame != frame) note = TFrameNote{frame};
+  return note;
+}
+
+// Frame f's note, or null when the ring no longer holds it.
+const TFrameNote* Kept(std::uint64_t frame) {
+  if (frame == 0) return nullptr;
+  const TFrameNote& note = ring[frame % kViewFrames];
+  return note.Frame == frame ? &note : nullptr;
+}
+
+// Calls f for each kept note of the last `frames` frames up to this one,
+// oldest first.
+template <class F>
+void ForLastFrames(int frames, F f) {
+  const std::uint64_t now = FramesRun + 1;
+  const std::uint64_t first = now > std::uint64_t(frames) ? now - frames + 1 : 1;
+  for (std::uint64_t frame = first; frame <= now; ++frame)
+    if (const TFrameNote* note = Kept(frame)) f(*note);
+}
+
+struct TColour {
+  float r, g, b;
+};
+constexpr TColour Rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
+void SetColour(TColour c) { glColor3f(c.r, c.g, c.b); }
+
+// The top view's colours are those of the trace's SVG picture.
+constexpr TColour kPaper = Rgb(255, 255, 255);
+constexpr TColour kFloor = Rgb(0xef, 0xe9, 0xdc);
+constexpr TColour kWall = Rgb(0x3b, 0x3b, 0x3b);
+constexpr TColour kPillar = Rgb(0x8c, 0x5a, 0x2b);
+// The pillar's face over the floor, as the SVG's 35 % fill shows it.
+constexpr TColour kPillarFill = Rgb(0xcc, 0xb7, 0x9e);
+constexpr TColour kBallPath = Rgb(0x1f, 0x66, 0xc9);
+constexpr TColour kWallBounce = Rgb(0xd6, 0x27, 0x28);
+constexpr TColour kFloorBounce = Rgb(0x7b, 0x3f, 0xb5);
+constexpr TColour kViewer = Rgb(0x1b, 0x9e, 0x3a);
+constexpr TColour kRefused = Rgb(0xff, 0x7f, 0x0e);
+constexpr TColour kFrame = Rgb(0xbb, 0xbb, 0xbb);
+// The contacts in the 3-D view.
+constexpr TColour kBallContact = Rgb(255, 0, 255);
+constexpr TColour kViewerContact = Rgb(0, 255, 255);
+constexpr TColour kNormalArrow = Rgb(255, 128, 0);
+constexpr TColour kBeforeArrow = Rgb(64, 160, 255);
+constexpr TColour kAfterArrow = Rgb(0, 255, 0);
+// The heads-up line.
+constexpr TColour kText = Rgb(255, 255, 255);
+constexpr TColour kTextBacking = Rgb(0, 0, 0);
+
+constexpr int kLastOuterWall = 12;  // 1..12 the room's shell, then the pillar
+constexpr float kArrowLength = 3;   // world units
+
+bool FloorOrCeiling(int i) { return WallNormal[i].y != 0; }
+
+void Vertex(TVector v) { glVertex3f(v.x, v.y, v.z); }
+// A point of the top view: world x and z.
+void MapVertex(double x, double z) { glVertex3f(float(x), float(z), 0); }
+
+TVector Along(TVector p, TVector d, float length) {
+  return {p.x + d.x * length, p.y + d.y * length, p.z + d.z * length};
+}
+
+// --- The contacts ------------------------------------------------------
+
+void OutlineTriangles(std::uint32_t triangles, TColour colour) {
+  SetColour(colour);
+  for (int i = 1; i <= WallCount; ++i) {
+    if (!(triangles & (1u << i))) continue;
+    glBegin(GL_LINE_LOOP);
+    Vertex(WallA[i]);
+    Vertex(WallB[i]);
+    Vertex(WallC[i]);
+    glEnd();
+  }
+}
+
+// An arrow from `from` along the unit direction d, its head two short
+// strokes back from the tip.
+void Arrow(TVector from, TVector d, TColour colour) {
+  const TVector tip = Along(from, d, kArrowLength);
+  // A direction across the arrow, for its head.
+  TVector across = std::fabs(d.y) < 0.9f ? TVector{d.z, 0, -d.x} : TVector{0, -d.z, d.y};
+  across = ZentorMath::Normalize(across);
+  const float back = kArrowLength * 0.25f, wide = kArrowLength * 0.12f;
+  SetColour(colour);
+  glBegin(GL_LINES);
+  Vertex(from);
+  Vertex(tip);
+  Vertex(tip);
+  Vertex(Along(Along(tip, d, -back), across, wide));
+  Vertex(tip);
+  Vertex(Along(Along(tip, d, -back), across, -wide));
+  glEnd();
+}
+
+void DrawContacts() {
+  std::uint32_t ball = 0, viewer = 0;
+  ForLastFrames(kOutlineFrames, [&](const TFrameNote& n) {
+    ball |= n.BallTriangles;
+    viewer |= n.ViewerTriangles;
+  });
+  OutlineTriangles(viewer, kViewerContact);
+  OutlineTriangles(ball, kBallContact);
+  ForLastFrames(kArrowFrames, [](const TFrameNote& n) {
+    if (n.BounceTriangle == 0) return;
+    // The ball came in along DirBefore to the contact point, the normal
+    // stands there, and the ball leaves along DirAfter.
+    Arrow(Along(n.Contact, n.DirBefore, -kArrowLength), n.DirBefore, kBeforeArrow);
+    Arrow(n.Contact, WallNormal[n.BounceTriangle], kNormalArrow);
+    Arrow(n.Contact, n.DirAfter, kAfterArrow);
+  });
+}
+
+// --- The top view ------------------------------------------------------
+
+TMapWorld RoomFromAbove() {
+  TMapWorld w{WallA[1].x, WallA[1].x, WallA[1].z, WallA[1].z};
+  for (int i = 1; i <= WallCount; ++i)
+    for (const TVector* v : {&WallA[i], &WallB[i], &WallC[i]}) {
+      w.MinX = std::min(w.MinX, v->x);
+      w.MaxX = std::max(w.MaxX, v->x);
+      w.MinZ = std::min(w.MinZ, v->z);
+      w.MaxZ = std::max(w.MaxZ, v->z);
+    }
+  return w;
+}
+
+struct TPoint {
+  double x, z;
+};
+
+// The distinct corners of triangles first..last seen from above, in order
+// around their middle: the outline of the room's walls or of the pillar.
+std::vector<TPoint> CornersAround(int first, int last) {
+  std::vector<TPoint> corners;
+  for (int i = first; i <= last; ++i)
+    for (const TVector* v : {&WallA[i], &WallB[i], &WallC[i]}) {
+      const TPoint p{v->x, v->z};
+      if (std::none_of(corners.begin(), corners.end(), [p](TPoint q) { return q.x == p.x && q.z == p.z; }))
+        corners.push_back(p);
+    }
+  double mx = 0, mz = 0;
+  for (TPoint p : corners) {
+    mx += p.x / double(corners.size());
+    mz += p.z / double(corners.size());
+  }
+  std::sort(corners.begin(), corners.end(), [mx, mz](TPoint a, TPoint b) {
+    return std::atan2(a.z - mz, a.x - mx) < std::atan2(b.z - mz, b.x - mx);
+  });
+  return corners;
+}
+
+void Polygon(const std::vector<TPoint>& corners, TColour colour) {
+  SetColour(colour);
+  glBegin(GL_POLYGON);
+  for (TPoint p : corners) MapVertex(p.x, p.z);
+  glEnd();
+}
+
+// A filled disc, diamond or square of radius r (world units) at (x, z).
+void Disc(double x, double z, double r, TColour colour) {
+  SetColour(colour);
+  glBegin(GL_POLYGON);
+  for (int k = 0; k < 16; ++k) {
+    const double a = k * 3.14159265358979323846 / 8;
+    MapVertex(x + r * std::cos(a), z + r * std::sin(a));
+  }
+  glEnd();
+}
+void Diamond(double x, double z, double r, TColour colour) {
+  SetColour(colour);
+  glBegin(GL_POLYGON);
+  MapVertex(x, z - r);
+  MapVertex(x + r, z);
+  MapVertex(x, z + r);
+  MapVertex(x - r, z);
+  glEnd();
+}
+void Square(double x, double z, double r, TColour colour) {
+  SetColour(colour);
+  glBegin(GL_POLYGON);
+  MapVertex(x - r, z - r);
+  MapVertex(x + r, z - r);
+  MapVertex(x + r, z + r);
+  MapVertex(x - r, z + r);
+  glEnd();
+}
+void Cross(double x, double z, double r, TColour colour) {
+  SetColour(colour);
+  glBegin(GL_LINES);
+  MapVertex(x - r, z - r);
+  MapVertex(x + r, z + r);
+  MapVertex(x - r, z + r);
+  MapVertex(x + r, z - r);
+  glEnd();
+}
+
+void DrawMap(const TMapLayout& map) {
+  glViewport(map.X, MapViewportY(map, Form1->ClientHeight()), map.Width, map.Height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // x to the right, z downwards.
+  glOrtho(map.MinX, map.MaxX, map.MaxZ, map.MinZ, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const double pixel = (double(map.MaxX) - map.MinX) / map.Width;  // world units
+
+  Square((map.MinX + map.MaxX) / 2.0, (map.MinZ + map.MaxZ) / 2.0, (map.MaxX - map.MinX) / 2.0 + pixel, kPaper);
+  Polygon(CornersAround(1, kLastOuterWall), kFloor);
+  Polygon(CornersAround(kLastOuterWall + 1, WallCount), kPillarFill);
+  glLineWidth(3);
+  glBegin(GL_LINES);
+  for (int i = 1; i <= WallCount; ++i) {
+    if (FloorOrCeiling(i)) continue;
+    SetColour(i <= kLastOuterWall ? kWall : kPillar);
+    // The vertical triangle's two points farthest apart from above.
+    const TVector* v[3] = {&WallA[i], &WallB[i], &WallC[i]};
+    int a = 0, b = 1;
+    double best = -1;
+    for (int j = 0; j < 3; ++j)
+      for (int k = j + 1; k < 3; ++k) {
+        const double d = std::hypot(double(v[j]->x) - v[k]->x, double(v[j]->z) - v[k]->z);
+        if (d > best) best = d, a = j, b = k;
+      }
+    MapVertex(v[a]->x, v[a]->z);
+    MapVertex(v[b]->x, v[b]->z);
+  }
+  glEnd();
+
+  glLineWidth(1);
+  SetColour(kBallPath);
+  glBegin(GL_LINE_STRIP);
+  ForLastFrames(kViewFrames, [](const TFrameNote& n) { MapVertex(n.Ball.x, n.Ball.z); });
+  glEnd();
+  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
+    if (n.BounceTriangle == 0) return;
+    if (FloorOrCeiling(n.BounceTriangle))
+      Diamond(n.BounceCentre.x, n.BounceCentre.z, 3 * pixel, kFloorBounce);
+    else
+      Disc(n.BounceCentre.x, n.BounceCentre.z, 2.5 * pixel, kWallBounce);
+  });
+  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
+    if (n.StepRefused || n.PushRefused) Cross(n.Viewer.x, n.Viewer.z, 3 * pixel, kRefused);
+  });
+
+  // The viewer: its heading h looks along (-sin h, -cos h) in x and z; the
+  // field of view's edges lie half the horizontal angle to either side.
+  const double rad = double(CamRot.y) * 3.14159265358979323846 / 180;
+  const double aspect = double(Form1->ClientWidth()) / Form1->ClientHeight();
+  const double half = std::atan(std::tan(double(FieldOfView) * 3.14159265358979323846 / 360) * aspect);
+  const double reach = 60 * pixel;
+  SetColour(kViewer);
+  glBegin(GL_LINES);
+  for (double side : {-half, half}) {
+    MapVertex(CamPos.x, CamPos.z);
+    MapVertex(CamPos.x - std::sin(rad + side) * reach, CamPos.z - std::cos(rad + side) * reach);
+  }
+  glEnd();
+  const double dx = -std::sin(rad), dz = -std::cos(rad), arrow = 14 * pixel, head = 5 * pixel;
+  glLineWidth(2);
+  glBegin(GL_LINES);
+  MapVertex(CamPos.x, CamPos.z);
+  MapVertex(CamPos.x + dx * arrow, CamPos.z + dz * arrow);
+  glEnd();
+  glBegin(GL_TRIANGLES);
+  MapVertex(CamPos.x + dx * (arrow + head), CamPos.z + dz * (arrow + head));
+  MapVertex(CamPos.x + dx * arrow - dz * head, CamPos.z + dz * arrow + dx * head);
+  MapVertex(CamPos.x + dx * arrow + dz * head, CamPos.z + dz * arrow - dx * head);
+  glEnd();
+  glLineWidth(1);
+  Square(CamPos.x, CamPos.z, 4 * pixel, kViewer);
+
+  const TVector ball = BallCentre();
+  Disc(ball.x, ball.z, 3.5 * pixel, kBallPath);
+
+  SetColour(kFrame);
+  glBegin(GL_LINE_LOOP);
+  const double in = pixel / 2;
+  MapVertex(map.MinX + in, map.MinZ + in);
+  MapVertex(map.MaxX - in, map.MinZ + in);
+  MapVertex(map.MaxX - in, map.MaxZ - in);
+  MapVertex(map.MinX + in, map.MaxZ - in);
+  glEnd();
+}
+
+// --- The heads-up line -------------------------------------------------
+
+// Frames counted over each second of the window's steady clock.
+using Clock = std::chrono::steady_clock;
+Clock::time_point secondStart{};
+int framesThisSecond = 0;
+int framesPerSecond = -1;  // -1: not a whole second yet
+
+void CountFrame() {
+  const Clock::time_point now = Clock::now();
+  if (secondStart == Clock::time_point{}) secondStart = now;
+  ++framesThisSecond;
+  const double elapsed = std::chrono::duration<double>(now - secondStart).count();
+  if (elapsed >= 1) {
+    framesPerSecond = int(std::lround(framesThisSecond / elapsed));
+    framesThisSecond = 0;
+    secondStart = now;
+  }
+}
+
+std::string Format(const char* format, auto... values) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, format, values...);
+  return buf;
+}
+
+std::string TriangleList(std::uint32_t triangles) {
+  std::string list;
+  for (int i = 1; i <= WallCount; ++i)
+    if (triangles & (1u << i)) list += (list.empty() ? "" : " ") + std::to_string(i);
+  return list.empty() ? "nothing" : list;
+}
+
+std::vector<std::string> HudLines() {
+  static TFrameNote none;
+  const TFrameNote* now = Kept(FramesRun + 1);
+  if (!now) now = &none;
+  const TVector ball = BallCentre();
+  std::vector<std::string> lines;
+  lines.push_back(Format("frame %llu", static_cast<unsigned long long>(FramesRun + 1)));
+  lines.push_back((framesPerSecond < 0 ? std::string("measuring frames/s") : Format("%d frames/s", framesPerSecond)) +
+                  ", " + PacingInForce);
+  lines.push_back(Format("ball %.2f %.2f %.2f  dir %.3f %.3f %.3f  speed %.2f", ball.x, ball.y, ball.z, BallDir.x,
+                         BallDir.y, BallDir.z, BallSpeed));
+  lines.push_back(std::string(BallArmed ? "armed" : "disarmed") + ", touches " + TriangleList(now->BallTriangles) +
+                  (now->BounceTriangle ? ", bounced off " + std::to_string(now->BounceTriangle) : ""));
+  lines.push_back(Format("viewer %.2f %.2f %.2f  heading %.1f  pitch %.1f", CamPos.x, CamPos.y, CamPos.z, CamRot.y,
+                         CamRot.x));
+  std::string probes;
+  for (int k = 0; k < 3; ++k)
+    if (now->ViewerProbes & (1u << k)) probes += std::string(probes.empty() ? "" : " ") + "xyz"[k];
+  lines.push_back((probes.empty() ? std::string("no probe pushed") : "pushed by probes " + probes) +
+                  (now->PushRefused ? ", a push refused" : "") + (now->StepRefused ? ", step refused" : ""));
+  lines.push_back("arrows walk, Home/End look, PgUp/PgDn rise, L/S ball, M C H views");
+  return lines;
+}
+
+void DrawHud(int width, int height) {
+  CountFrame();
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, height, 0, -1, 1);  // window pixels, y downwards
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const std::vector<TTextLine> lines = HudLayout(HudLines());
+  int right = 0, bottom = 0;
+  for (const TTextLine& l : lines) {
+    right = std::max(right, l.X + l.Width);
+    bottom = std::max(bottom, l.Y + l.Height);
+  }
+  SetColour(kTextBacking);
+  glBegin(GL_QUADS);
+  glVertex3f(float(kHudLeft - kHudPadding), float(kHudTop - kHudPadding), 0);
+  glVertex3f(float(right + kHudPadding), float(kHudTop - kHudPadding), 0);
+  glVertex3f(float(right + kHudPadding), float(bottom + kHudPadding), 0);
+  glVertex3f(float(kHudLeft - kHudPadding), float(bottom + kHudPadding), 0);
+  glEnd();
+  SetColour(kText);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  for (const TTextLine& l : lines) {
+    const std::vector<TTextVertex> quads = TextQuads(l);
+    if (quads.empty()) continue;
+    glVertexPointer(2, GL_FLOAT, sizeof(TTextVertex), quads.data());
+    glDrawArrays(GL_QUADS, 0, GLsizei(quads.size()));
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+}  // namespace
+
+bool IsViewCharacter(char c) {
+  switch (c) {
+    case 'M': case 'm': case 'C': case 'c': case 'H': case 'h': return true;
+    default: return false;
+  }
+}
+
+bool ToggleView(char c) {
+  switch (c) {
+    case 'M': case 'm': MapShown = !MapShown; return true;
+    case 'C': case 'c': ContactsShown = !ContactsShown; return true;
+    case 'H': case 'h':
+      HudShown = !HudShown;
+      // A rate is measured afresh from the moment the line appears.
+      secondStart = {};
+      framesThisSecond = 0;
+      framesPerSecond = -1;
+      return true;
+    default: return false;
+  }
+}
+
+void NoteBallContact(int triangle) { Current().BallTriangles |= 1u << triangle; }
+
+void NoteBounce(int triangle, TVector dirBefore, TVector P, TVector Q) {
+  TFrameNote& n = Current();
+  n.BounceTriangle = triangle;
+  n.BounceCentre = BallCentre();
+  n.Contact = ZentorMath::PlaneIntersection(WallNormal[triangle], P, Q, WallDistance[triangle]);
+  n.DirBefore = dirBefore;
+  n.DirAfter = BallDir;
+}
+
+void NoteViewerContact(int triangle, unsigned probes, bool pushed) {
+  TFrameNote& n = Current();
+  n.ViewerTriangles |= 1u << triangle;
+  n.ViewerProbes |= probes;
+  if (!pushed) {
+    n.PushRefused = true;
+    n.Viewer = CamPos;
+  }
+}
+
+void NoteRefusedStep() {
+  TFrameNote& n = Current();
+  n.StepRefused = true;
+  n.Viewer = CamPos;
+}
+
+void NoteBallStep() { Current().Ball = BallCentre(); }
+
+void DrawViews() {
+  if (!MapShown && !ContactsShown && !HudShown) return;
+  const int width = Form1 ? Form1->ClientWidth() : 0, height = Form1 ? Form1->ClientHeight() : 0;
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  // The contacts in the frame's own view, before the views that replace it.
+  if (ContactsShown) DrawContacts();
+  if ((MapShown || HudShown) && width > 0 && height > 0) {
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    if (MapShown) {
+      const TMapLayout map = MapLayout(width, height, RoomFromAbove());
+      if (map.Width > 0) DrawMap(map);
+    }
+    if (HudShown) DrawHud(width, height);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+  }
+  glEnable(GL_DEPTH_TEST);
+}
+
+void ResetViews() {
+  MapShown = ContactsShown = HudShown = false;
+  PacingInForce = kStartPacing;
+  ring.fill(TFrameNote{});
+  secondStart = {};
+  framesThisSecond = 0;
+  framesPerSecond = -1;
+}
+
+}  // namespace Tavrix_f
