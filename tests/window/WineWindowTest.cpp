@@ -1,7 +1,7 @@
 // The Windows build's quelvarn.exe in a real window: Wine's windows are X
 // windows, so the harness drives them on a private Xvfb as it drives the
 // Linux program's. Its caption and place, the start view from one-colour
-// images, L and S, a resize, Enter, the ends by Escape and by closing, and the
+// images, L and S, the views of M, C and H, a resize, Enter, the ends by Escape and by closing, and the
 // error boxes of a missing and an unreadable wall.jpg and of a missing GL
 // library.
 //
@@ -23,6 +23,7 @@
 #include "tests/harness/Harness.h"
 #include "tests/window/RoomCompare.h"
 #include "tests/window/RoomView.h"
+#include "tests/window/ViewChecks.h"
 
 namespace {
 
@@ -222,6 +223,12 @@ TEST_F(WineWindowTest, LDrawsTheBallAsSegmentsAndSBringsTheSphereBack) {
   const bool ball = Harness::WaitUntil(
       [&] { return (sphere = Compare(x_->Grab(window_), view)).SphereAlone(); }, kWaitSeconds);
   ASSERT_TRUE(ball) << "no grab showed the sphere alone: " << sphere.Counts();
+  PressEscapeAndExpectExitCode0();
+}
+
+TEST_F(WineWindowTest, EachKeySwitchesItsViewOnAndOff) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ViewChecks::ExpectEachKeySwitchesItsView(*x_, window_, kWaitSeconds);
   PressEscapeAndExpectExitCode0();
 }
 
