@@ -87,12 +87,21 @@ class ViewsTest : public ::testing::Test {
     std::ofstream(Path(name), std::ios::binary) << text;
   }
 
+  Harness::ProgramOptions Options(std::vector<std::string> args) const {
+    Harness::ProgramOptions o;
+    o.Path = program_;
+    o.Args = std::move(args);
+    o.Display = Server().Display();
+    o.WorkDir = dir_.Path();
+    return o;
+  }
+
   // The last picture of a run that ends by itself after `frames` frames;
   // its rows in `trace` when one is named.
   Image PictureAt(int frames, std::vector<std::string> args, const std::string& trace = "") {
     args.insert(args.end(), {"--frames", std::to_string(frames)});
     if (!trace.empty()) args.insert(args.end(), {"--trace", Path(trace).string()});
-    Harness::Program run({program_, args, Server().Display(), {}, dir_.Path()});
+    Harness::Program run(Options(std::move(args)));
     const Harness::WindowId window = Harness::WaitForWindowWhileRunning(x_, run, "Quelvarn", kStartSeconds);
     EXPECT_NE(window, 0u) << "no window; stderr:\n" << run.Stderr();
     if (window == 0) return {};
@@ -207,7 +216,7 @@ TEST_F(ViewsTest, TheHeadsUpLineShowsTheFrameItIsDrawnIn) {
 
 // The real keys switch each view on and off, and a recording keeps them.
 TEST_F(ViewsTest, EachKeySwitchesItsViewOnAndOffAndIsRecorded) {
-  Harness::Program program({program_, {"--record", Path("rec.keys").string()}, Server().Display(), {}, dir_.Path()});
+  Harness::Program program(Options({"--record", Path("rec.keys").string()}));
   const Harness::WindowId window = Harness::WaitForWindowWhileRunning(x_, program, "Quelvarn", kStartSeconds);
   ASSERT_NE(window, 0u) << "no window; stderr:\n" << program.Stderr();
   ASSERT_TRUE(x_.Focus(window));
