@@ -31,4 +31,9 @@ bool TakeValue(TArgument& a, int& i, int argc, const char* const* argv, std::str
   return true;
 }
 
+TArgv::TArgv(const char* program, std::vector<std::string> arguments) : arguments_(std::move(arguments)) {
+  pointers_.push_back(program);
+  for (const std::string& a : arguments_) pointers_.push_back(a.c_str());
+}
+
 }  // namespace Tavrix_f

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Tavrix_f {
 
@@ -25,5 +26,18 @@ std::string UnknownArgument(const TArgument& argument);
 // The value of an option that takes one: the text after '=', or argv[i + 1]
 // (and i moves on to it). False with a message when there is none.
 bool TakeValue(TArgument& argument, int& i, int argc, const char* const* argv, std::string& message);
+
+// The system's arguments (Platform::Arguments: UTF-8 on every system) in
+// argv's form for the parsers, behind the program's name.
+class TArgv {
+ public:
+  TArgv(const char* program, std::vector<std::string> arguments);
+  int Count() const { return int(pointers_.size()); }
+  const char* const* Values() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> arguments_;
+  std::vector<const char*> pointers_;
+};
 
 }  // namespace Tavrix_f

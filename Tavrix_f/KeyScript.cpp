@@ -201,7 +201,7 @@ KeyScript ParseKeyScript(std::string_view text, KeyScriptLimits limits) {
 
 bool LoadKeyFile(const std::string& path, std::vector<KeyEvent>& events, std::string& message,
                  KeyScriptLimits limits) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = Platform::OpenFile(path, "rb");
   if (!f) {
     message = "cannot read key file '" + Printable(path) + "': " + std::strerror(errno);
     return false;

@@ -13,14 +13,22 @@ std::uint64_t FrameLimit = 0;
 bool EndAtFrameLimit = false;
 const std::vector<KeyEvent>* ReplayEvents = nullptr;
 TTraceRows* TraceRows = nullptr;
-std::FILE* RecordFile = nullptr;
+TOutputFile* RecordFile = nullptr;
 bool RecordFailed = false;
 bool (*StopReplay)() = nullptr;
+bool EndAtFailedWrite = false;
 
 namespace {
 
 // The next event of ReplayEvents to deliver.
 std::size_t replayNext = 0;
+// The end after a failed write has been asked for.
+bool endAskedAtFailure = false;
+
+void AskForTheEnd() {
+  std::uint16_t escape = kKeyEscape;
+  FormKeyDown(Form1, escape, 0);
+}
 
 bool IsModeCharacter(char c) { return c == 'L' || c == 'l' || c == 'S' || c == 's' || IsViewCharacter(c); }
 
@@ -32,10 +40,7 @@ void Record(KeyAction action, std::uint16_t key, char c) {
   event.Action = action;
   event.Key = key;
   event.Char = c;
-  const std::string line = KeyEventLine(event);
-  if (std::fwrite(line.data(), 1, line.size(), RecordFile) != line.size() ||
-      std::fflush(RecordFile) != 0)
-    RecordFailed = true;
+  if (!RecordFile->Write(KeyEventLine(event))) RecordFailed = true;
 }
 
 // While a replay drives the scene the window's keys can still end the
@@ -86,9 +91,10 @@ void RunFrame(void (*paint)()) {
   paint();
   FramesRun = frame;
   if (TraceRows) TraceRows->FrameDone(frame);
-  if (EndAtFrameLimit && frame == FrameLimit) {
-    std::uint16_t escape = kKeyEscape;
-    FormKeyDown(Form1, escape, 0);
+  if (EndAtFrameLimit && frame == FrameLimit) AskForTheEnd();
+  if (EndAtFailedWrite && !endAskedAtFailure && (RecordFailed || (TraceRows && TraceRows->Failed()))) {
+    endAskedAtFailure = true;
+    AskForTheEnd();
   }
 }
 
@@ -107,7 +113,9 @@ void ResetSession() {
   RecordFile = nullptr;
   RecordFailed = false;
   StopReplay = nullptr;
+  EndAtFailedWrite = false;
   replayNext = 0;
+  endAskedAtFailure = false;
 }
 
 }  // namespace Tavrix_f

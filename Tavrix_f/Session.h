@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "Tavrix_f/KeyScript.h"
@@ -38,15 +37,20 @@ extern TTraceRows* TraceRows;
 // nine held keys' downs and ups, the characters L, S, M, C, H in either
 // case), each line
 // handed to the system at once; null: none.
-extern std::FILE* RecordFile;
+extern Platform::TOutputFile* RecordFile;
 extern bool RecordFailed;  // a recorded line could not be written
 // Asked before each replayed event: true leaves the rest of the replay
 // undelivered, so that a quit need not wait for a frame that names millions
 // of events (the recording then holds the events delivered). null: never.
 extern bool (*StopReplay)();
+// After a frame whose row or recorded line could not be written the
+// program ends as on Escape (the window): nothing later would reach the
+// file.
+extern bool EndAtFailedWrite;
 
 // One frame: the replayed events of frame FramesRun + 1, paint (which runs
-// the frame's simulation), the count, the row and the end at the limit.
+// the frame's simulation), the count, the row and the end at the limit or
+// at a failed write.
 void RunFrame(void (*paint)());
 
 // Delivers one event through the window's key handlers, as the window

@@ -71,14 +71,12 @@ void TTraceRows::FrameDone(std::uint64_t frame) {
 }
 
 void TTraceRows::Write() {
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) failed_ = true;
+  if (!failed_ && !buffer_.empty() && !write_(buffer_)) failed_ = true;
   buffer_.clear();
-  if (FlushEach && std::fflush(out_) != 0) failed_ = true;
 }
 
 bool TTraceRows::Flush() {
   Write();
-  if (std::fflush(out_) != 0) failed_ = true;
   return !failed_;
 }
 

@@ -1,7 +1,8 @@
 // TraceRows: the CSV rows of a run, one per frame, written after the frame
 // has run and read from the scene state. The window writes them with
 // --trace, quelvarn-trace on stdout; both go through this one writer, so the
-// header, the columns and the float format are the same.
+// header, the columns and the float format are the same. Where the text
+// goes is the caller's: a function that writes it and says whether it could.
 //
 //   frame,ball_x,ball_y,ball_z,dir_x,dir_y,dir_z,speed,armed,contact,lines,
 //   cam_x,cam_y,cam_z,pitch,heading
@@ -14,8 +15,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace Tavrix_f {
 
@@ -23,24 +25,30 @@ extern const char kTraceHeader[];
 
 class TTraceRows {
  public:
-  // Rows go to out (not owned): those of frames Every, 2 Every, ... only.
-  explicit TTraceRows(std::FILE* out, std::uint64_t every = 1) : out_(out), every_(every) {}
+  // Hands text on to the rows' file; false when it could not be written.
+  using TWrite = std::function<bool(std::string_view text)>;
+
+  // Rows go to write: those of frames Every, 2 Every, ... only.
+  explicit TTraceRows(TWrite write, std::uint64_t every = 1) : write_(std::move(write)), every_(every) {}
   TTraceRows(const TTraceRows&) = delete;
   TTraceRows& operator=(const TTraceRows&) = delete;
 
   void Header();
   // The row of the frame that has just run, if it is one to write. With
-  // flushEach the row is handed to the system at once (a live run that may
-  // be read while it goes, or end without its clean-up).
+  // FlushEach the row is handed on at once (a live run that may be read
+  // while it goes, or end without its clean-up).
   void FrameDone(std::uint64_t frame);
   bool FlushEach = false;
-  // Writes what is buffered; false when any write so far failed.
+  // Hands on what is buffered; false when any write so far failed.
   bool Flush();
+  // True once a write has failed: the rows are incomplete from there on,
+  // and nothing more is handed on.
+  bool Failed() const { return failed_; }
 
  private:
   void Write();
 
-  std::FILE* out_;
+  TWrite write_;
   std::uint64_t every_;
   std::uint64_t untilRow_ = every_;
   std::string buffer_;

@@ -1,9 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -61,9 +60,14 @@ const char kUsage[] =
     "Exit codes: 0 done, 1 the program could not start or writing an output\n"
     "file failed, 2 bad arguments or an output file that cannot be created.\n";
 
+// How long the end of the run waits for the readers of its outputs to take
+// what they have not yet: well inside the second in which a quit must end
+// the program.
+constexpr std::chrono::milliseconds kDrainTime{300};
+
 // The session's files and events, for the whole run.
 std::vector<Tavrix_f::KeyEvent> replayEvents;
-std::FILE* traceFile = nullptr;
+Platform::TOutputFile traceOut, recordOut;
 std::unique_ptr<Tavrix_f::TTraceRows> traceRows;
 std::string tracePath, recordPath;
 
@@ -88,11 +92,30 @@ std::string FramesPerSecondProblem(std::string_view value, int& rate) {
   return "";
 }
 
-// Opens a file to write, or says why it cannot.
-std::FILE* Create(const std::string& path, const char* what, std::string& message) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) message = std::string("cannot write ") + what + " '" + Printable(path) + "': " + std::strerror(errno);
-  return f;
+// Opens an output without changing it yet, or says why it cannot.
+bool Open(Platform::TOutputFile& file, const std::string& path, const char* what, std::string& message) {
+  if (file.Open(path)) return true;
+  message = std::string("cannot write ") + what + " '" + Printable(path) + "': " + file.Error();
+  return false;
+}
+
+std::string ClashMessage(const char* option, const std::string& path, const char* other) {
+  return std::string(option) + " '" + Printable(path) + "' is the file of " + other + "; name another file";
+}
+
+// The files themselves, once the outputs are open: a link that pointed
+// nowhere, or two names of one file, are caught here.
+std::string OpenedClash(const TOptions& o) {
+  using Platform::OneFile;
+  const Platform::TFileIdentity replay =
+      o.ReplayPath.empty() ? Platform::TFileIdentity{} : Platform::IdentityOf(o.ReplayPath);
+  if (!o.TracePath.empty() && OneFile(traceOut.Identity(), replay))
+    return ClashMessage("--trace", o.TracePath, "--replay");
+  if (!o.RecordPath.empty() && OneFile(recordOut.Identity(), replay))
+    return ClashMessage("--record", o.RecordPath, "--replay");
+  if (!o.TracePath.empty() && !o.RecordPath.empty() && OneFile(traceOut.Identity(), recordOut.Identity()))
+    return ClashMessage("--record", o.RecordPath, "--trace");
+  return "";
 }
 
 // Two options naming one file would overwrite each other or the input.
@@ -106,8 +129,7 @@ std::string Clash(const TOptions& o) {
     for (std::size_t j = i + 1; j < 3; ++j)
       if (!files[i].path->empty() && !files[j].path->empty() &&
           Tavrix_f::SameFile(*files[i].path, *files[j].path))
-        return std::string(files[j].option) + " '" + Printable(*files[j].path) + "' is the file of " +
-               files[i].option + "; name another file";
+        return ClashMessage(files[j].option, *files[j].path, files[i].option);
   return "";
 }
 
@@ -162,29 +184,47 @@ int Prepare(int argc, const char* const* argv, TOptions& o) {
     if (!Tavrix_f::LoadKeyFile(o.ReplayPath, replayEvents, message)) return Refuse(message);
     Tavrix_f::ReplayEvents = &replayEvents;
   }
+  // Opened, not yet emptied: a start that is refused or fails before the
+  // first frame leaves every output as it was (BeginOutputs empties them).
+  if (!o.TracePath.empty() && !Open(traceOut, o.TracePath, "trace file", message)) return Refuse(message);
+  if (!o.RecordPath.empty() && !Open(recordOut, o.RecordPath, "key file", message)) return Refuse(message);
+  if (const std::string clash = OpenedClash(o); !clash.empty()) return Refuse(clash);
   if (!o.TracePath.empty()) {
-    if (!(traceFile = Create(o.TracePath, "trace file", message))) return Refuse(message);
     tracePath = o.TracePath;
-    traceRows = std::make_unique<Tavrix_f::TTraceRows>(traceFile);
+    traceRows = std::make_unique<Tavrix_f::TTraceRows>([](std::string_view text) { return traceOut.Write(text); });
     // Each row is handed to the system after its frame: the file can be
     // read while the program runs, and holds every frame however it ends.
     traceRows->FlushEach = true;
-    traceRows->Header();
-    Tavrix_f::TraceRows = traceRows.get();
   }
-  if (!o.RecordPath.empty()) {
-    if (!(Tavrix_f::RecordFile = Create(o.RecordPath, "key file", message))) return Refuse(message);
-    recordPath = o.RecordPath;
-    std::fputs("# key events recorded by quelvarn; replay: quelvarn --replay FILE\n",
-               Tavrix_f::RecordFile);
-    std::fflush(Tavrix_f::RecordFile);
-  }
+  if (!o.RecordPath.empty()) recordPath = o.RecordPath;
+  Tavrix_f::EndAtFailedWrite = true;
   if (o.Frames != 0) {
     Tavrix_f::FrameLimit = o.Frames;
     Tavrix_f::EndAtFrameLimit = true;
   }
   return -1;
 }
+
+namespace {
+
+// Empties the outputs and writes their headers, once nothing can refuse the
+// start any more. A failure here shows in the first frame, which then ends
+// the run.
+void BeginOutputs() {
+  if (traceRows) {
+    traceOut.Begin();
+    traceRows->Header();
+    Tavrix_f::TraceRows = traceRows.get();
+  }
+  if (!recordPath.empty()) {
+    if (!recordOut.Begin() ||
+        !recordOut.Write("# key events recorded by quelvarn; replay: quelvarn --replay FILE\n"))
+      Tavrix_f::RecordFailed = true;
+    Tavrix_f::RecordFile = &recordOut;
+  }
+}
+
+}  // namespace
 
 TPace Pace(const TOptions& o, bool swapsSynced, int refreshRate) {
   if (!o.VSync || swapsSynced) return {o.FramesPerSecond, ""};
@@ -202,6 +242,7 @@ int ApplyToWindow(const TOptions& o) {
   if ((!o.ReplayPath.empty() || !o.RecordPath.empty()) && Tavrix_f::Form1)
     Tavrix_f::BindSessionKeys(*Tavrix_f::Form1);
   Tavrix_f::StopReplay = Platform::QuitRequested;
+  BeginOutputs();
   Tavrix_f::MapShown = o.Map;
   Tavrix_f::ContactsShown = o.Contacts;
   Tavrix_f::HudShown = o.Hud;
@@ -218,29 +259,41 @@ int ApplyToWindow(const TOptions& o) {
   return pace.FramesPerSecond;
 }
 
-// The system's reason when closing failed; a write that failed earlier, in
-// the frames, has left none that still holds.
-std::string CloseReason(bool closed) {
-  return closed ? std::string() : std::string(": ") + std::strerror(errno);
+namespace {
+
+int CountRows(std::string_view text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+// Closes an output and says what went wrong with it, if anything: the
+// first failed write, or what its reader had not taken by the end.
+bool Closed(Platform::TOutputFile& file, const char* what, const std::string& path, const char* rows) {
+  const std::size_t left = file.Backlog();
+  const int leftRows = CountRows(file.BacklogBytes());
+  const bool closed = file.Close();
+  if (closed) return true;
+  std::string why = file.Error();
+  if (why.empty())
+    why = "its reader did not take the last " + std::to_string(left) + " bytes (" + std::to_string(leftRows) +
+          " " + rows + ") in time; the program ended without them";
+  Fail(std::string("cannot write ") + what + " '" + Printable(path) + "': " + why, kWriteFailed);
+  return false;
 }
 
+}  // namespace
+
 int Finish() {
+  const auto due = std::chrono::steady_clock::now() + kDrainTime;
   int rc = 0;
   if (traceRows) {
     Tavrix_f::TraceRows = nullptr;
-    const bool written = traceRows->Flush();
-    const bool closed = std::fclose(traceFile) == 0;
-    if (!closed || !written)
-      rc = Fail("cannot write trace file '" + Printable(tracePath) + "'" + CloseReason(closed),
-                kWriteFailed);
+    traceRows->Flush();
+    traceOut.Drain(due);
+    if (!Closed(traceOut, "trace file", tracePath, "rows")) rc = kWriteFailed;
     traceRows.reset();
   }
-  if (std::FILE* f = Tavrix_f::RecordFile) {
+  if (Tavrix_f::RecordFile) {
     Tavrix_f::RecordFile = nullptr;
-    const bool closed = std::fclose(f) == 0;
-    if (!closed || Tavrix_f::RecordFailed)
-      rc = Fail("cannot write key file '" + Printable(recordPath) + "'" + CloseReason(closed),
-                kWriteFailed);
+    recordOut.Drain(due);
+    if (!Closed(recordOut, "key file", recordPath, "lines")) rc = kWriteFailed;
   }
   return rc;
 }

@@ -2,10 +2,16 @@
 // window, and the session it sets up around the frames (Tavrix_f/Session.h).
 //
 // With no arguments nothing is set up and the program runs as it always
-// did. A bad argument, a bad key file or an output file that cannot be
-// created ends the program before any window: one line on stderr naming
-// what is wrong, exit code 2. Options take their value as the next argument
-// or after '=' (--fps=60); a later option of the same name wins.
+// did. A bad argument, a bad key file, an output file that cannot be
+// created or two options that name one file end the program before any
+// window: one line on stderr naming what is wrong, exit code 2. Options take
+// their value as the next argument or after '=' (--fps=60); a later option
+// of the same name wins.
+//
+// The outputs are opened at the start but emptied only once the window
+// stands, so a start that is refused or fails leaves them as they were. The
+// first write that fails ends the run (exit code 1); a reader that does not
+// keep up never holds the window (Platform::TOutputFile).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +35,9 @@ struct TOptions {
 std::string Parse(int argc, const char* const* argv, TOptions& options);
 
 // Parses the command line, prints the usage or the version, checks and
-// opens the files, reads the key file and sets up the session. -1 when the
-// program is to go on with its window, else the exit code to end with.
+// opens the files (changing none), reads the key file and sets up the
+// session. -1 when the program is to go on with its window, else the exit
+// code to end with.
 int Prepare(int argc, const char* const* argv, TOptions& options);
 
 // The frames a second the frame thread is to pace at (0: none), and the
@@ -44,15 +51,18 @@ struct TPace {
 };
 TPace Pace(const TOptions& options, bool swapsSynced, int refreshRate);
 
-// Once the main window and its GL context exist: the session's key
-// handlers for --replay and --record, the swap interval of --vsync, the
-// views of --map, --contacts and --hud and the pacing the heads-up line
-// names. The frames a second to pace at, as Pace gives them; its note is on
-// stderr.
+// Once the main window and its GL context exist and the images are loaded,
+// just before the frames: the session's key handlers for --replay and
+// --record; the outputs emptied and given their headers; the swap interval
+// of --vsync, the views of --map, --contacts and --hud and the pacing the
+// heads-up line names. The frames a second to pace at, as Pace gives them;
+// its note is on stderr.
 int ApplyToWindow(const TOptions& options);
 
-// After the last frame: the rows and the recording flushed and closed. The
-// exit code: 0, or 1 when one of them could not be written (said on stderr).
+// After the last frame: the rows and the recording handed on and closed,
+// their readers given 0.3 s to take what they have not yet. The
+// exit code: 0, or 1 when one of them could not be written whole (said on
+// stderr, one line each).
 int Finish();
 
 }  // namespace CommandLine

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "RenderThread/RenderThread.h"
+#include "Tavrix_f/Arguments.h"
 #include "Tavrix_f/Form1.h"
 #include "Tavrix_f/Frame.h"
 #include "Tavrix_f/Scene.h"
@@ -15,10 +16,14 @@ using Platform::Application;
 using RenderThread::RenderThreadObj;
 
 int main(int argc, char** argv) {
+  // Before SDL, Xlib or any file opens a descriptor: none may become stdin,
+  // stdout or stderr and receive what is meant for them.
+  Platform::FillClosedStandardStreams("quelvarn");
   Platform::MaskFloatingPointExceptions();
   Platform::AttachParentConsole();
   CommandLine::TOptions options;
-  if (const int rc = CommandLine::Prepare(argc, argv, options); rc >= 0) return rc;
+  const Tavrix_f::TArgv args("quelvarn", Platform::Arguments(argc, argv));
+  if (const int rc = CommandLine::Prepare(args.Count(), args.Values(), options); rc >= 0) return rc;
   try {
     RenderThreadObj = new RenderThread::TRenderThread(true);
     GLBinding::InitOpenGL();  // a missing library already stopped the loader

@@ -25,17 +25,20 @@
 //   from the start, as under nohup) end the message loop as the main
 //   window's close does (exit code 0); before the loop runs they end the
 //   program at once (exit code 0, or 1 while an error box is up). SIGPIPE
-//   is ignored. A lost X server ends the program at once with
+//   and SIGXFSZ are ignored: the write they stand for fails instead, and
+//   the writer reports it. A lost X server ends the program at once with
 //   one line on stderr and exit code 1, running no exit handler.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Platform {
@@ -303,6 +306,106 @@ bool EntryExists(const std::string& path);
 // the working directory), "." and ".." included where the system lists them;
 // empty when it cannot be listed.
 std::vector<std::string> DirectoryNames(const std::string& dir);
+
+// The program's arguments after its name: argv as it stands on Linux; on
+// Windows the system's wide command line (GetCommandLineW) in UTF-8, so that
+// names outside the ANSI code page reach the program whole.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Which of the standard descriptors 0-2 were closed at the start.
+struct TClosedStreams {
+  bool In = false, Out = false, Err = false;
+};
+// Puts the null device on each of descriptors 0-2 that is closed, so that no
+// file, socket or connection opened later takes the place of stdin, stdout
+// or stderr and receives what is meant for them. Called first thing, before
+// anything opens a descriptor. When the null device cannot be opened it says
+// so on stderr, named as program, and ends with exit code 1.
+TClosedStreams FillClosedStandardStreams(const char* program);
+
+// Opens a file with std::fopen's mode through the system's own call (the
+// wide one on Windows). Null on failure, with errno set.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// What a file is, whatever its names: device and file number (inode; on
+// Windows the volume and the file index). Known is false when the system
+// cannot say. The null device is one file that any number of outputs may
+// share, since nothing written to it can mix.
+struct TFileIdentity {
+  bool Known = false;
+  bool NullDevice = false;
+  std::uint64_t Device = 0, Index = 0;
+};
+// True when both are known and are one file that is not the null device.
+bool OneFile(const TFileIdentity& a, const TFileIdentity& b);
+// The file an open stream writes to or reads from (stdout, say).
+TFileIdentity IdentityOf(std::FILE* stream);
+// The file a path names now, links followed; not Known when there is none.
+TFileIdentity IdentityOf(const std::string& path);
+
+// A file the program writes, opened in two steps, so that a run refused or
+// failed before its first frame leaves it as it was: Open creates a missing
+// file and truncates nothing; Begin empties it and starts the writing.
+//
+// Writes never wait on a reader: what a pipe or a terminal cannot take at
+// once is kept, in order, and handed on with the next write or by Drain.
+// Once that backlog passes kBacklogLimit the reader counts as gone and the
+// write as failed. Regular files are written at once, as usual.
+//
+// The first failure sticks: every later Write returns false, and Error says
+// what failed in the system's words ("No space left on device").
+class TOutputFile {
+ public:
+  static constexpr std::size_t kBacklogLimit = std::size_t(64) << 20;
+
+  TOutputFile();
+  // Closes the file. One that Open created and Begin never started is
+  // removed again, so a refused start leaves no new file behind either.
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  // False, with Error, when the file cannot be opened for writing.
+  bool Open(const std::string& path);
+  TFileIdentity Identity() const;
+  // Empties a regular file (others are written as they are) and allows the
+  // writes. False, with Error, when it cannot be emptied.
+  bool Begin();
+  // Hands bytes to the file; false once any write has failed.
+  bool Write(std::string_view bytes);
+  // Bytes handed to Write that the file has not taken yet.
+  std::size_t Backlog() const { return backlog_.size() - taken_; }
+  std::string_view BacklogBytes() const { return std::string_view(backlog_).substr(taken_); }
+  // Waits until the backlog is written or the time is due: true when
+  // nothing is left and nothing failed.
+  bool Drain(std::chrono::steady_clock::time_point due);
+  // Closes the file; a backlog left is dropped. True when nothing failed
+  // and nothing was dropped: Drain first to wait for a reader.
+  bool Close();
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+  struct Native;
+
+ private:
+  bool Fail(const std::string& why);
+  // Writes what the file takes now; false on a failure.
+  bool Push();
+  // The system's own steps (OutputFile.cpp of each platform).
+  bool OpenNative(const std::string& path);
+  bool BeginNative();
+  // The bytes the file takes without waiting: 0 when its reader has no
+  // room; -1 on a failure, with why.
+  long WriteNow(const char* data, std::size_t size, std::string& why);
+  void WaitUntilWritable(std::chrono::steady_clock::time_point due);
+  bool CloseNative();  // and lets native_ go
+
+  std::unique_ptr<Native> native_;
+  std::string backlog_;     // written from taken_ on
+  std::size_t taken_ = 0;
+  std::string error_;
+  bool begun_ = false;
+};
 
 // A regular file's bytes, mapped for reading, so that a reader that refuses a
 // huge file after its header has cost no memory for the rest. Opening never

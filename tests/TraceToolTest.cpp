@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@ std::vector<std::string> Fields(const std::string& line) {
 struct Streams {
   bool closeIn = false, closeOut = false, closeErr = false;
   int errFd = -1;  // when >= 0, stderr is this descriptor
+  std::string outFile;  // when set, stdout is this file, appended to
 };
 
 // Reading the SVG back: a group by its id, the points of its polygons and
@@ -193,6 +195,8 @@ class TraceTool : public SceneFixture {
       posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (streams.closeOut)
       posix_spawn_file_actions_addclose(&actions, 1);
+    else if (!streams.outFile.empty())
+      posix_spawn_file_actions_addopen(&actions, 1, streams.outFile.c_str(), O_WRONLY | O_APPEND, 0);
     else
       posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (streams.closeErr)
@@ -211,12 +215,21 @@ class TraceTool : public SceneFixture {
     return pid;
   }
 
-  // Waits for the tool's end; its exit code and what it wrote.
+  // Waits for the tool's end, for two minutes at most (then it is killed
+  // and the test fails); its exit code and what it wrote.
   Outcome Finish(pid_t pid) {
     Outcome run;
     if (pid < 0) return run;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (pid_t r; (r = waitpid(pid, &status, WNOHANG)) != pid;) {
+      if (r < 0 && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the tool still ran after two minutes";
+        kill(pid, SIGKILL);
+        deadline += std::chrono::hours(1);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     run.out = ReadAll(Path("out"));
@@ -426,6 +439,55 @@ TEST_F(TraceTool, ClosedStdinAndStderrLeaveThePictureAlone) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, plain.out);
   EXPECT_EQ(ReadAll(Path("run.svg")), ReadAll(Path("again.svg")));
+}
+
+// The picture on the file that stdout writes the rows to, under any name:
+// refused with exit code 2 before either is written.
+TEST_F(TraceTool, SvgOnTheFileOfStdoutIsRefused) {
+  WriteAll(Path("out.csv"), "kept\n");
+  ASSERT_EQ(link(Path("out.csv").c_str(), Path("alias.svg").c_str()), 0);
+  Streams streams;
+  streams.outFile = Path("out.csv");
+  for (const char* name : {"out.csv", "alias.svg"}) {
+    const Outcome run = Trace({"--frames", "2000", "--svg", Path(name)}, streams);
+    EXPECT_EQ(run.exitCode, 2) << name;
+    EXPECT_EQ(run.err, "quelvarn-trace: --svg '" + Printable(Path(name)) +
+                           "' is the file of stdout, which takes the rows; name another file for the picture\n");
+    EXPECT_EQ(ReadAll(Path("out.csv")), "kept\n");
+  }
+}
+
+// The first failed write of the rows ends the run, however many frames are
+// left: a full device, the file-size limit (SIGXFSZ ignored, the write
+// fails with EFBIG). The message names stdout and the cause, and claims no
+// rows written.
+TEST_F(TraceTool, FirstFailedWriteOfTheRowsEndsTheRunWithExitCode1) {
+  {
+    Streams streams;
+    streams.outFile = "/dev/full";
+    const Outcome run = Finish(Start({"--frames", "999999999999999999"}, streams));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("quelvarn-trace: cannot write the rows to stdout: No space left on device; stopped after frame ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+  {
+    WriteAll(Path("rows.csv"), "");
+    Streams streams;
+    streams.outFile = Path("rows.csv");
+    rlimit limit{}, saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 20000;
+    setrlimit(RLIMIT_FSIZE, &limit);  // the child's, from the spawn on
+    const pid_t pid = Start({"--frames", "100000", "--svg", Path("run.svg")}, streams);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    const Outcome run = Finish(pid);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("quelvarn-trace: cannot write the rows to stdout: File too large; stopped after frame ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(ReadAll(Path("rows.csv")).size(), 20000u);
+  }
 }
 
 // A run far longer than any test, stopped by SIGTERM once it has shown what

@@ -13,6 +13,10 @@
 //
 // SIGPIPE is ignored: a write to a connection whose peer has gone then fails
 // with EPIPE, and the caller says so, instead of the process dying silently.
+// SIGXFSZ likewise: a write past the file-size limit (ulimit -f) then fails
+// with EFBIG, and the run ends as after any failed write, giving the display
+// back, where the signal would have killed it with the display still
+// switched.
 //
 // Nothing the program starts outlives it. SDL's X11 error box runs in a
 // forked child, which shares the program's X connection and its standard
@@ -190,6 +194,7 @@ void InstallEndHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
   struct sigaction crash {};
   crash.sa_sigaction = OnCrashSignal;
   crash.sa_flags = SA_SIGINFO;

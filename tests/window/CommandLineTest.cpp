@@ -64,6 +64,17 @@ class CommandLineTest : public ::testing::Test {
     return o;
   }
 
+  // The program under sh -c, after the shell's own command (descriptors
+  // closed, a limit set).
+  Harness::ProgramOptions UnderShell(const std::string& shell, std::vector<std::string> args,
+                                     const std::string& display) const {
+    Harness::ProgramOptions o = Quelvarn({"-c", shell + "; exec \"$0\" \"$@\"", Harness::ProgramPath().string()},
+                                         display);
+    o.Path = "/bin/sh";
+    o.Args.insert(o.Args.end(), args.begin(), args.end());
+    return o;
+  }
+
   Harness::RunResult Trace(std::vector<std::string> args) const {
     Harness::ProgramOptions o;
     o.Path = QUELVARN_TRACE_PATH;
@@ -420,6 +431,103 @@ TEST_F(CommandLineTest, VsyncRunsAndSaysWhenTheDisplayCannotSync) {
             "quelvarn: --vsync: this display cannot sync the swaps; the frames are paced on the clock "
             "instead, at 60 a second (the display does not say its refresh rate)\n");
   EXPECT_GE(seconds, 119.0 / 60) << "120 frames at 60 a second";
+}
+
+// With stdin, stdout and stderr closed, the outputs and the X connection
+// take descriptors of their own: the rows and the recording hold nothing
+// but themselves (the --vsync line goes nowhere), and the program ends.
+TEST_F(CommandLineTest, ClosedStandardDescriptorsTakeNoOutput) {
+  const Harness::RunResult run = Harness::Run(
+      UnderShell("exec <&- >&- 2>&-",
+                 {"--frames", "5", "--vsync", "--trace", Path("live.csv").string(), "--record", Path("rec.keys").string()},
+                 Server().Display()),
+      kRunSeconds);
+  EXPECT_EQ(run.ExitCode, 0);
+  const Harness::RunResult headless = Trace({"--frames", "5"});
+  EXPECT_TRUE(Harness::ReadFile(Path("live.csv")) == headless.Stdout) << Harness::ReadFile(Path("live.csv"));
+  EXPECT_EQ(Harness::ReadFile(Path("rec.keys")),
+            "# key events recorded by quelvarn; replay: quelvarn --replay FILE\n");
+}
+
+// A start that is refused (exit 2) or fails (no display, exit 1) changes no
+// output: existing files keep their bytes, and a file it created to check
+// the name is gone again, also behind a link that pointed nowhere.
+TEST_F(CommandLineTest, RefusedOrFailedStartsLeaveTheOutputsAsTheyWere) {
+  const std::string rows = Trace({"--frames", "1000"}).Stdout;
+  const std::string keys = "1 down Up\n";
+  WriteAll(Path("walk.csv"), rows);
+  WriteAll(Path("walk.keys"), keys);
+  std::filesystem::create_symlink("fresh.keys", Path("link.keys"));
+  struct Start {
+    std::vector<std::string> args;
+    bool display;
+    int code;
+  };
+  const std::string csv = Path("walk.csv").string(), rec = Path("walk.keys").string();
+  const Start starts[] = {
+      {{"--trace", csv, "--record", Path("none/x.keys").string()}, true, 2},
+      {{"--trace", csv, "--fps", "0"}, true, 2},
+      {{"--trace", csv, "--record", rec}, false, 1},
+      {{"--trace", Path("new.csv").string(), "--record", Path("link.keys").string()}, false, 1},
+  };
+  for (const Start& start : starts) {
+    const Harness::RunResult run =
+        Harness::Run(Quelvarn(start.args, start.display ? Server().Display() : ""), kQuickSeconds);
+    EXPECT_EQ(run.ExitCode, start.code) << start.args[1] << ": " << run.Stderr;
+    EXPECT_EQ(CountLines(run.Stderr), 1) << run.Stderr;
+    EXPECT_TRUE(Harness::ReadFile(Path("walk.csv")) == rows) << start.args[1] << " emptied or changed the rows";
+    EXPECT_EQ(Harness::ReadFile(Path("walk.keys")), keys);
+    EXPECT_FALSE(std::filesystem::exists(Path("new.csv")));
+    EXPECT_FALSE(std::filesystem::exists(Path("fresh.keys"))) << "created through the link and left";
+  }
+}
+
+// Two outputs that are one file, under any names: refused with exit code 2
+// before either is changed.
+TEST_F(CommandLineTest, OutputsThatAreOneFileAreRefused) {
+  WriteAll(Path("old.csv"), "kept\n");
+  std::filesystem::create_hard_link(Path("old.csv"), Path("hard.keys"));
+  std::filesystem::create_symlink("run.csv", Path("link.csv"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--trace", Path("link.csv").string(), "--record", Path("run.csv").string()}, "--record '"},
+      {{"--trace", Path("old.csv").string(), "--record", Path("hard.keys").string()}, "--record '"},
+      {{"--record", Path("old.csv").string(), "--replay", Path("hard.keys").string()}, "--record '"},
+  };
+  for (const Case& c : cases) {
+    const Harness::RunResult run = Harness::Run(Quelvarn(c.args, Server().Display()), kQuickSeconds);
+    EXPECT_EQ(run.ExitCode, 2) << run.Stderr;
+    EXPECT_EQ(run.Stderr.rfind(std::string("quelvarn: ") + c.message, 0), 0u) << run.Stderr;
+    EXPECT_NE(run.Stderr.find("' is the file of --"), std::string::npos) << run.Stderr;
+    EXPECT_EQ(CountLines(run.Stderr), 1) << run.Stderr;
+    EXPECT_EQ(Harness::ReadFile(Path("old.csv")), "kept\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("run.csv")));
+  }
+}
+
+// The first write that fails ends the run: exit code 1 and one line naming
+// the file and the cause, also for a recording that never got a key.
+TEST_F(CommandLineTest, FirstFailedWriteEndsTheRunWithExitCode1) {
+  struct Case {
+    const char* option;
+    const char* message;
+  };
+  for (const Case c : {Case{"--record", "quelvarn: cannot write key file '/dev/full': No space left on device\n"},
+                       Case{"--trace", "quelvarn: cannot write trace file '/dev/full': No space left on device\n"}}) {
+    const std::string other = std::string(c.option) == "--trace" ? "--record" : "--trace";
+    const std::string otherFile = Path(other == "--trace" ? "live.csv" : "rec.keys").string();
+    const Harness::RunResult run = Harness::Run(
+        Quelvarn({c.option, "/dev/full", other, otherFile, "--frames", "100000"}, Server().Display()), kRunSeconds);
+    EXPECT_EQ(run.ExitCode, 1) << c.option;
+    EXPECT_EQ(run.Stderr, c.message);
+    // The header's write failed already: the first frame ends the run (a
+    // frame asked for meanwhile may still be drawn).
+    if (other == "--trace")
+      EXPECT_LE(LastFrame(otherFile), 2u) << "the run went on after the failed write";
+  }
 }
 
 }  // namespace

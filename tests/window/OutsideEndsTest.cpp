@@ -1,14 +1,19 @@
 // The real quelvarn ended from outside: its X server goes away, it gets a
-// signal, while it loads its images or while frames run, and on a server
-// where Enter really switches the display mode (Xorg's dummy driver).
+// signal, while it loads its images or while frames run, the reader of its
+// rows stops reading, and on a server where Enter really switches the
+// display mode (Xorg's dummy driver).
 //
 // Every test starts servers of its own, since some of them end the server.
 // Limits from the fault to the program's end are the behaviour under test
 // ("at once", not "some time"); QUELVARN_END_SECONDS widens them for the
 // slower sanitizer builds.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -82,16 +87,26 @@ class OutsideEndsTest : public testing::Test {
     copy_ = Harness::CopyProgramTo(dir_.Path());
   }
 
-  void Start(const std::string& display) {
+  // With a shell command, the program runs under sh -c, after it (a
+  // limit of the shell's, say).
+  void Start(const std::string& display, const std::vector<std::string>& args = {},
+             const std::string& shell = "") {
     Harness::ProgramOptions options;
     options.Path = copy_;
+    options.Args = args;
+    if (!shell.empty()) {
+      options.Path = "/bin/sh";
+      options.Args = {"-c", shell + "; exec \"$0\" \"$@\"", copy_.string()};
+      options.Args.insert(options.Args.end(), args.begin(), args.end());
+    }
     options.Display = display;
     program_ = std::make_unique<Harness::Program>(options);
   }
 
   // Starts the program and waits until its window shows a drawn frame.
-  void StartAndWaitForFrame(const std::string& display) {
-    Start(display);
+  void StartAndWaitForFrame(const std::string& display, const std::vector<std::string>& args = {},
+                            const std::string& shell = "") {
+    Start(display, args, shell);
     x_ = std::make_unique<Harness::XClient>(display);
     window_ = x_->FindViewableWindow("Quelvarn", kStartSeconds);
     ASSERT_NE(window_, 0u) << "no window; stderr: " << program_->Stderr();
@@ -242,6 +257,68 @@ TEST_F(OutsideEndsTest, SigpipeIsIgnored) {
   EXPECT_EQ(program_->Wait(kExitSeconds), 0) << program_->Stderr();
 }
 
+// --- A reader that stops reading ---------------------------------------------
+
+struct TEndRequest {
+  const char* name;
+  int signal;  // 0: the key or the close below
+  bool close;  // the window manager's close; else Escape
+};
+void PrintTo(const TEndRequest& c, std::ostream* os) { *os << c.name; }
+
+class StalledReader : public OutsideEndsTest, public testing::WithParamInterface<TEndRequest> {};
+
+// The rows go to a FIFO whose reader stops reading (a pager left alone):
+// once the pipe is full the frames go on, and however the program is asked
+// to end, it ends within the limit, with exit code 1 and one line that
+// names the file and says that the rows its reader did not take are not
+// written. The pipe holds whole rows only.
+TEST_P(StalledReader, HoldsNeitherTheFramesNorTheEnd) {
+  const std::filesystem::path fifo = dir_.Path() / "rows";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  xvfb_ = std::make_unique<Harness::Xvfb>();
+  ASSERT_NO_FATAL_FAILURE(StartAndWaitForFrame(xvfb_->Display(), {"--trace", fifo.string()}));
+  int queued = 0;
+  ASSERT_TRUE(Harness::WaitUntil([&] { return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 60000; },
+                                 kStartSeconds))
+      << queued << " bytes in the pipe; stderr: " << program_->Stderr();
+  const Harness::Image full = x_->Grab(window_);
+  EXPECT_TRUE(Harness::WaitUntil([&] { return Differs(x_->Grab(window_), full); }, kExitSeconds))
+      << "the window stopped drawing once the pipe was full";
+
+  const TEndRequest& end = GetParam();
+  if (end.signal != 0) {
+    ::kill(program_->Pid(), end.signal);
+  } else if (end.close) {
+    x_->Close(window_);
+  } else {
+    ASSERT_TRUE(x_->Focus(window_));
+    x_->Tap(XK_Escape);
+  }
+  const int code = WaitForEnd(EndLimit());
+  EXPECT_EQ(code, 1) << "after " << took_ << " s; stderr: " << program_->Stderr();
+  const std::string err = program_->Stderr();
+  EXPECT_EQ(err.rfind("quelvarn: cannot write trace file '" + fifo.string() + "': its reader did not take", 0), 0u)
+      << err;
+  EXPECT_EQ(Lines(err), 1) << err;
+
+  std::string rows;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) rows.append(buffer, std::size_t(n));
+  ::close(reader);
+  EXPECT_EQ(rows.rfind("frame,ball_x,", 0), 0u);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), '\n') << "a row cut short at the end of the pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, StalledReader,
+                         testing::Values(TEndRequest{"Sigterm", SIGTERM, false}, TEndRequest{"Sigint", SIGINT, false},
+                                         TEndRequest{"Sighup", SIGHUP, false}, TEndRequest{"Escape", 0, false},
+                                         TEndRequest{"Close", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- The display mode on a server that switches -----------------------------
 
 bool ScreenIs(Harness::XClient& x, int width, int height) {
@@ -260,9 +337,9 @@ class DisplayModeTest : public OutsideEndsTest {
 
   // Starts the program on the server, presses Enter and waits until the
   // screen is 640 x 480.
-  void SwitchWithEnter() {
+  void SwitchWithEnter(const std::vector<std::string>& args = {}, const std::string& shell = "") {
     ASSERT_TRUE(ScreenIs(*client_, 1024, 768)) << "the server did not start in its 1024 x 768 mode";
-    ASSERT_NO_FATAL_FAILURE(StartAndWaitForFrame(xorg_->Display()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForFrame(xorg_->Display(), args, shell));
     ASSERT_TRUE(x_->Focus(window_));
     x_->Tap(XK_Return);
     ASSERT_TRUE(Harness::WaitUntil([&] { return ScreenIs(*client_, 640, 480); }, kExitSeconds))
@@ -310,6 +387,19 @@ TEST_P(EndAfterEnter, RestoresTheUsersModeWithExitCode0) {
     ::kill(program_->Pid(), GetParam().signal);
   }
   EXPECT_EQ(program_->Wait(kExitSeconds), 0) << program_->Stderr();
+  EXPECT_TRUE(ScreenIs(*client_, 1024, 768))
+      << "left at " << client_->ScreenSize().Width << " x " << client_->ScreenSize().Height;
+}
+
+// The trace reaches the file-size limit (ulimit -f): the run ends as after
+// any failed write, with one line naming the file and exit code 1, and the
+// user's mode comes back, where SIGXFSZ killed the program with the screen
+// still switched.
+TEST_F(DisplayModeTest, FileSizeLimitEndsTheRunWithExitCode1AndTheUsersMode) {
+  const std::filesystem::path trace = dir_.Path() / "big.csv";
+  ASSERT_NO_FATAL_FAILURE(SwitchWithEnter({"--trace", trace.string(), "--fps", "100"}, "ulimit -f 200"));
+  EXPECT_EQ(program_->Wait(kExitSeconds), 1) << program_->Stderr();
+  EXPECT_EQ(program_->Stderr(), "quelvarn: cannot write trace file '" + trace.string() + "': File too large\n");
   EXPECT_TRUE(ScreenIs(*client_, 1024, 768))
       << "left at " << client_->ScreenSize().Width << " x " << client_->ScreenSize().Height;
 }

@@ -1,6 +1,5 @@
 // The tool's stop signals, through the C run time on every system; the
-// standard streams' descriptors are the system's own (TakeIfClosed and
-// IsTerminal in ConsolePosix.cpp and ConsoleWin32.cpp).
+// terminal test is the system's own (ConsolePosix.cpp, ConsoleWin32.cpp).
 #include "tools/trace/Console.h"
 
 namespace QuelvarnTrace {
@@ -13,17 +12,12 @@ extern "C" void OnStopSignal(int signal) { StopSignal = signal; }
 
 }  // namespace
 
-ClosedStreams TakeClosedStandardStreams() {
-  ClosedStreams closed;
-  closed.In = TakeIfClosed(0);
-  closed.Out = TakeIfClosed(1);
-  closed.Err = TakeIfClosed(2);
-  return closed;
-}
-
 void CatchStopSignals() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 const char* SignalName(int signal) {

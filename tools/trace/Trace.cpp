@@ -1,5 +1,7 @@
 #include "tools/trace/Trace.h"
 
+#include <cerrno>
+
 #include "Tavrix_f/Frame.h"
 #include "Tavrix_f/Scene.h"
 #include "Tavrix_f/Session.h"
@@ -15,14 +17,22 @@ TraceResult RunTrace(const TraceSettings& settings, std::FILE* csv) {
   InitSceneState();
   for (FrameObserver* o : settings.Observers) o->Started();
 
-  TTraceRows rows(csv, settings.Every);
+  TraceResult result;
+  // The first failed write ends the run: nothing after it could reach the
+  // file, and a run on a full disk would otherwise go on for ever.
+  TTraceRows rows(
+      [&](std::string_view text) {
+        if (std::fwrite(text.data(), 1, text.size(), csv) == text.size()) return true;
+        result.Error = errno;
+        return false;
+      },
+      settings.Every);
   rows.Header();
   TraceRows = &rows;
   ReplayEvents = &settings.Events;
   FrameLimit = settings.Frames;
 
-  TraceResult result;
-  while (FramesRun < settings.Frames) {
+  while (FramesRun < settings.Frames && !rows.Failed()) {
     if (settings.Stop && *settings.Stop) {
       result.Stopped = true;
       break;
@@ -32,6 +42,10 @@ TraceResult RunTrace(const TraceSettings& settings, std::FILE* csv) {
   }
   result.FramesRun = FramesRun;
   result.Written = rows.Flush();
+  if (result.Written && std::fflush(csv) != 0) {
+    result.Error = errno;
+    result.Written = false;
+  }
   TraceRows = nullptr;
   ReplayEvents = nullptr;
   return result;

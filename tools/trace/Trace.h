@@ -42,12 +42,15 @@ struct TraceSettings {
 struct TraceResult {
   std::uint64_t FramesRun = 0;
   bool Stopped = false;  // by Stop, before the last frame
-  bool Written = true;   // false when writing the rows failed
+  bool Written = true;   // false when writing the rows failed: the run
+                         // stopped at the first failed write
+  int Error = 0;         // then the errno of that write
 };
 
 // Runs the whole trace from the start state (every program-wide variable
 // at its static value, then the scene steps of start-up without GL) and
-// writes the header and rows to `csv`, flushed at the end.
+// writes the header and rows to `csv`, flushed at the end. A failed write
+// stops the run there.
 TraceResult RunTrace(const TraceSettings& settings, std::FILE* csv);
 
 }  // namespace QuelvarnTrace

@@ -2,14 +2,18 @@
 // prints the ball and camera after every frame as CSV; see --help.
 //
 // Every input is checked before the first byte goes to stdout: a bad option,
-// a bad key file or an SVG file that cannot be created ends the run with one
-// message on stderr and exit code 2, and stdout stays empty.
-#include <cerrno>
+// a bad key file or an SVG file that cannot be created, or that is stdout's
+// own file, ends the run with one message on stderr and exit code 2, and
+// stdout stays empty. The first failed write of the rows ends the run with
+// exit code 1.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "Tavrix_f/Arguments.h"
 #include "Tavrix_f/KeyScript.h"
+#include "platform/Platform.h"
 #include "tools/trace/Console.h"
 #include "tools/trace/Progress.h"
 #include "tools/trace/Trace.h"
@@ -65,34 +69,44 @@ int Fail(const std::string& message, int code = kBadInput) {
   return code;
 }
 
+std::string SvgClash(const std::string& path, const char* what) {
+  return "--svg '" + Printable(path) + "' is " + what + "; name another file for the picture";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before any file is opened: none may take the place of a standard stream.
-  const ClosedStreams closed = TakeClosedStandardStreams();
+  const Platform::TClosedStreams closed = Platform::FillClosedStandardStreams("quelvarn-trace");
+  const Tavrix_f::TArgv args("quelvarn-trace", Platform::Arguments(argc, argv));
 
   TraceOptions o;
-  if (const std::string error = ParseTraceOptions(argc, argv, o); !error.empty()) return Fail(error);
+  if (const std::string error = ParseTraceOptions(args.Count(), args.Values(), o); !error.empty())
+    return Fail(error);
   if (closed.Out) return Fail("stdout is closed: nothing to write to (redirect it to a file)", kWriteFailed);
   if (o.Help) {
     std::fputs(kUsage, stdout);
     return std::fflush(stdout) == 0 ? 0 : kWriteFailed;
   }
   if (!o.KeysPath.empty() && !o.SvgPath.empty() && Tavrix_f::SameFile(o.KeysPath, o.SvgPath))
-    return Fail("--svg '" + Printable(o.SvgPath) + "' is the key file; name another file for the picture");
+    return Fail(SvgClash(o.SvgPath, "the key file"));
   if (!o.KeysPath.empty()) {
     std::string message;
     if (!Tavrix_f::LoadKeyFile(o.KeysPath, o.Trace.Events, message)) return Fail(message);
   }
 
-  // Created before the run so that a path that cannot be written is refused
-  // while stdout is still empty.
-  std::FILE* svg = nullptr;
+  // Opened before the run, and emptied only once every check has passed, so
+  // that a path that cannot be written, or that is the rows' own file, is
+  // refused while stdout is still empty and the file as it was.
+  Platform::TOutputFile svg;
   TracePicture picture;
   if (!o.SvgPath.empty()) {
-    svg = std::fopen(o.SvgPath.c_str(), "wb");
-    if (!svg)
-      return Fail("cannot write SVG file '" + Printable(o.SvgPath) + "': " + std::strerror(errno));
+    if (!svg.Open(o.SvgPath)) return Fail("cannot write SVG file '" + Printable(o.SvgPath) + "': " + svg.Error());
+    if (Platform::OneFile(svg.Identity(), Platform::IdentityOf(stdout)))
+      return Fail(SvgClash(o.SvgPath, "the file of stdout, which takes the rows"));
+    if (!o.KeysPath.empty() && Platform::OneFile(svg.Identity(), Platform::IdentityOf(o.KeysPath)))
+      return Fail(SvgClash(o.SvgPath, "the key file"));
+    if (!svg.Begin()) return Fail("cannot write SVG file '" + Printable(o.SvgPath) + "': " + svg.Error());
     o.Trace.Observers.push_back(&picture);
   }
   const bool terminal = !closed.Err && IsTerminal(stderr);
@@ -105,24 +119,27 @@ int main(int argc, char** argv) {
   progress.Finished();
   int rc = 0;
   if (!result.Written) {
-    std::fprintf(stderr, "quelvarn-trace: cannot write the rows: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "quelvarn-trace: cannot write the rows to stdout: %s; stopped after frame %llu\n",
+                 std::strerror(result.Error), static_cast<unsigned long long>(result.FramesRun));
     rc = kWriteFailed;
   }
-  if (svg) {
+  if (!o.SvgPath.empty()) {
     const std::string text = picture.Svg();
-    const bool written = std::fwrite(text.data(), 1, text.size(), svg) == text.size();
-    if (std::fclose(svg) != 0 || !written) {
-      std::fprintf(stderr, "quelvarn-trace: cannot write SVG file '%s': %s\n",
-                   Printable(o.SvgPath).c_str(), std::strerror(errno));
+    const bool written = svg.Write(text) && svg.Drain(std::chrono::steady_clock::time_point::max());
+    if (!svg.Close() || !written) {
+      std::fprintf(stderr, "quelvarn-trace: cannot write SVG file '%s': %s\n", Printable(o.SvgPath).c_str(),
+                   svg.Error().c_str());
       rc = kWriteFailed;
     }
   }
   if (result.Stopped) {
     const int signal = StopSignal;
-    std::fprintf(stderr, "quelvarn-trace: stopped by %s after frame %llu of %llu%s\n",
-                 SignalName(signal), static_cast<unsigned long long>(result.FramesRun),
+    std::fprintf(stderr, "quelvarn-trace: stopped by %s after frame %llu of %llu%s\n", SignalName(signal),
+                 static_cast<unsigned long long>(result.FramesRun),
                  static_cast<unsigned long long>(o.Trace.Frames),
-                 svg ? "; the rows and the picture hold the frames run" : "; the rows of the frames run are written");
+                 rc != 0                ? ""
+                 : !o.SvgPath.empty() ? "; the rows and the picture hold the frames run"
+                                        : "; the rows of the frames run are written");
     if (rc == 0) rc = 128 + signal;
   }
   return rc;
