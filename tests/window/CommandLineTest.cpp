@@ -525,8 +525,9 @@ TEST_F(CommandLineTest, FirstFailedWriteEndsTheRunWithExitCode1) {
     EXPECT_EQ(run.Stderr, c.message);
     // The header's write failed already: the first frame ends the run (a
     // frame asked for meanwhile may still be drawn).
-    if (other == "--trace")
+    if (other == "--trace") {
       EXPECT_LE(LastFrame(otherFile), 2u) << "the run went on after the failed write";
+    }
   }
 }
 
