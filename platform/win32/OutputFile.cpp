@@ -3,14 +3,14 @@
 // anonymous pipes cannot be written without waiting, so here a write waits
 // for its reader as it always did. Also the standard descriptors and the
 // arguments from the wide command line.
-// Platform.h first: windows.h defines its key names (VK_RETURN...) as macros.
 #include "platform/Platform.h"
 
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cerrno>
 #include <climits>

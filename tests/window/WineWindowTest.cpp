@@ -3,11 +3,12 @@
 // Linux program's. Its caption and place, the start view from one-colour
 // images, L and S, the views of M, C and H, a resize, Enter, the ends by Escape and by closing, and the
 // error boxes of a missing and an unreadable wall.jpg and of a missing GL
-// library.
+// library, and file names outside the ANSI code page on the command line.
 //
 // The Windows build's CTest runs these (one test per process) with the
-// program in QUELVARN_WINDOWS_PROGRAM and Wine in QUELVARN_WINE; without
-// them every test is skipped. The Wine prefix is the caller's WINEPREFIX.
+// program in QUELVARN_WINDOWS_PROGRAM, its quelvarn-trace.exe in
+// QUELVARN_WINDOWS_TRACE and Wine in QUELVARN_WINE; without them every test
+// is skipped. The Wine prefix is the caller's WINEPREFIX.
 //
 // The outer frame is Windows': the X window is the client area, inside the
 // border and caption that Windows' metrics give, so the frame's place is
@@ -15,6 +16,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,7 +86,9 @@ class WineWindowTest : public ::testing::Test {
       if (image == "pillar.jpg") colours_.Pillar = WriteImage(dir_ / image, kPillarColour);
       if (image == "sphere.jpg") WriteImage(dir_ / image, kSphereColour);
     }
-    Harness::ProgramOptions options = Wine({CopyOfTheProgram()});
+    std::vector<std::string> args = {CopyOfTheProgram()};
+    args.insert(args.end(), args_.begin(), args_.end());
+    Harness::ProgramOptions options = Wine(args);
     options.WorkDir = temp_.Path();
     options.Env = {{"WINEDEBUG", "-all"}};
     if (!dllOverrides.empty()) options.Env.emplace_back("WINEDLLOVERRIDES", dllOverrides);
@@ -182,6 +186,7 @@ class WineWindowTest : public ::testing::Test {
   Harness::TempDir temp_;
   fs::path dir_;
   std::string program_;
+  std::vector<std::string> args_;  // the program's arguments
   RoomView::Colours colours_;
   std::unique_ptr<Harness::Program> run_;
   std::unique_ptr<Harness::XClient> x_;
@@ -336,6 +341,38 @@ TEST_F(WineWindowTest, WithNoConsoleTheCommandLinesTextShowsInABox) {
     x_->Tap(XK_Return);
     EXPECT_EQ(run_->Wait(kExitSeconds), c.code) << c.args[0] << ": " << run_->Stdout() << run_->Stderr();
   }
+}
+
+// Names outside the ANSI code page: every file option of both programs
+// reaches the file of exactly that name, where the ANSI page made '?' of
+// the letters or took the file of a look-alike name (Omega.csv for
+// Ωmega.csv).
+TEST_F(WineWindowTest, FileNamesOutsideTheAnsiCodePageAreTheFilesNamed) {
+  fs::create_directories(dir_);
+  const fs::path keys = dir_ / "キー.keys";
+  WriteBytes(keys, "1 char L\n5 down Up\n");
+  WriteBytes(dir_ / "Omega.csv", "unrelated\n");
+  WriteBytes(dir_ / "Omega.svg", "unrelated\n");
+  args_ = {"--replay", WindowsPath(keys), "--trace", WindowsPath(dir_ / "Ωmega.csv"),
+           "--record", WindowsPath(dir_ / "Ωrec.keys"), "--frames", "20"};
+  Launch();
+  EXPECT_EQ(run_->Wait(kStartSeconds), 0) << run_->Stderr();
+  const std::string rows = Harness::ReadFile(dir_ / "Ωmega.csv");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 21) << rows;
+  const std::string recorded = Harness::ReadFile(dir_ / "Ωrec.keys");
+  EXPECT_NE(recorded.find("1 char L\n5 down Up\n"), std::string::npos) << recorded;
+
+  Harness::ProgramOptions trace = Wine({EnvOr("QUELVARN_WINDOWS_TRACE", ""), "--keys", WindowsPath(keys), "--svg",
+                                        WindowsPath(dir_ / "Ωmega.svg"), "--frames", "20"});
+  trace.Env = {{"WINEDEBUG", "-all"}};
+  const Harness::RunResult run = Harness::Run(trace, kStartSeconds);
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  std::string headless = run.Stdout;
+  std::erase(headless, '\r');
+  EXPECT_TRUE(headless == rows) << "the rows of the tool and of the program differ";
+  EXPECT_EQ(Harness::ReadFile(dir_ / "Ωmega.svg").rfind("<?xml", 0), 0u);
+  for (const char* name : {"Omega.csv", "Omega.svg"})
+    EXPECT_EQ(Harness::ReadFile(dir_ / name), "unrelated\n") << name;
 }
 
 }  // namespace
