@@ -6,11 +6,12 @@
 #include "Tavrix_f/Scene.h"
 #include "Tavrix_f/Textures.h"
 #include "Tavrix_f/Views.h"
+#include "ZentorMath/Extended.h"
 
 namespace Tavrix_f {
 namespace {
 
-using Ext = long double;
+using ZentorMath::Ext;
 using ZentorMath::Dot;
 using ZentorMath::Normalize;
 using ZentorMath::TriangleNormal;

@@ -5,7 +5,8 @@
 // Per frame: CollideBall(i) for i = 1..20 during the wall pass, then
 // MoveBall, then DrawSphere. Every test of a frame therefore sees the ball
 // where the previous frame left it. Coordinates are rounded to 32-bit floats
-// where they are stored; products and sums are carried in long double.
+// where they are stored; products and sums are carried in extended
+// precision (ZentorMath's Ext).
 #pragma once
 
 #include "ZentorMath/ZentorMath.h"

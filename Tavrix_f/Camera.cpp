@@ -1,19 +1,17 @@
 #include "Tavrix_f/Camera.h"
 
-#include <cmath>
-
 #include "Tavrix_f/Keys.h"
 #include "Tavrix_f/Scene.h"
 #include "Tavrix_f/Views.h"
+#include "ZentorMath/Extended.h"
 
 namespace Tavrix_f {
 namespace {
 
-using Ext = long double;
+using ZentorMath::Ext;
 using ZentorMath::TriangleNormal;
 
-constexpr Ext kPi = 3.141592653589793238462643383279502884L;
-constexpr Ext kRadiansPerDegree = kPi / 180;
+constexpr Ext kRadiansPerDegree = ZentorMath::kPiExt / Ext(180);
 constexpr float kTurnStep = 3;      // degrees per frame
 constexpr float kProbeHalf = 2;     // half-length of each probe segment
 
@@ -22,8 +20,8 @@ float F(Ext v) { return static_cast<float>(v); }
 // One step along the heading angle (degrees); sign -1 walks forward.
 void Walk(Ext headingDegrees, int sign) {
   const Ext a = headingDegrees * kRadiansPerDegree;
-  CamPos.z = F(CamPos.z + sign * std::cos(a) * CamStep);
-  CamPos.x = F(CamPos.x + sign * std::sin(a) * CamStep);
+  CamPos.z = F(CamPos.z + Ext(sign) * ZentorMath::Cos(a) * CamStep);
+  CamPos.x = F(CamPos.x + Ext(sign) * ZentorMath::Sin(a) * CamStep);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // CollideCamera(i) runs for each triangle during the wall pass, so a push
 // shows in the next frame. Angles are degrees; the heading is CamRot.y, the
 // pitch CamRot.x, neither wrapped nor clamped. Sines, cosines and products
-// are carried in long double and each stored component rounded to a float.
+// are carried in extended precision (ZentorMath's Ext) and each stored
+// component rounded to a float.
 #pragma once
 
 namespace Tavrix_f {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "Tavrix_f/Ball.h"
+#include "Tavrix_f/FloatText.h"
 #include "Tavrix_f/Scene.h"
 
 namespace Tavrix_f {
@@ -19,8 +20,7 @@ constexpr std::size_t kFlushSize = 1 << 16;
 // Shortest form that reads back as the same float.
 void AppendFloat(std::string& out, float v) {
   char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  out.append(buf, ShortestFloat(buf, buf + sizeof buf, v));
 }
 
 void AppendInteger(std::string& out, std::uint64_t v) {

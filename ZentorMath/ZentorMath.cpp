@@ -2,14 +2,13 @@
 
 #include <cmath>
 
+#include "ZentorMath/Extended.h"
+
 namespace ZentorMath {
 namespace {
 
-using Ext = long double;
-
 // Formed in extended precision, as the angle conversion needs it.
-constexpr Ext kPi = 3.141592653589793238462643383279502884L;
-constexpr Ext kGradsPerRadian = 200.0L / kPi;
+constexpr Ext kGradsPerRadian = Ext(200) / kPiExt;
 constexpr float kFullTurnThreshold = 360.0f;  // grads: 90% of the full turn
 
 float F(Ext v) { return static_cast<float>(v); }
@@ -26,7 +25,7 @@ TVector Sub(TVector a, TVector b) {
 // Shared by TriangleNormal, UnitDirection and Normalize: the length is
 // rounded first, and each component is divided by that rounded length.
 TVector ScaleToUnit(TVector v) {
-  const float len = F(std::sqrt(DotExt(v, v)));
+  const float len = F(Sqrt(DotExt(v, v)));
   if (!(len > 0)) return v;  // zero or NaN length: unscaled
   return {F(Ext(v.x) / len), F(Ext(v.y) / len), F(Ext(v.z) / len)};
 }
@@ -50,7 +49,7 @@ float PlaneDistance(TVector N, TVector P) { return F(-DotExt(N, P)); }
 
 float Dot(TVector A, TVector B) { return F(DotExt(A, B)); }
 
-float Magnitude(TVector V) { return F(std::sqrt(DotExt(V, V))); }
+float Magnitude(TVector V) { return F(Sqrt(DotExt(V, V))); }
 
 float AngleBetween(TVector A, TVector B) {
   const float c = Dot(A, B);
@@ -63,7 +62,7 @@ float AngleBetween(TVector A, TVector B) {
   if (q > 1) q = 1;
   if (q < -1) q = -1;
   // arccos as atan2(sqrt(1 - q^2), q).
-  const float theta = F(std::atan2(std::sqrt(1.0L - q * q), q));
+  const float theta = F(Atan2(Sqrt(Ext(1) - q * q), q));
   return F(Ext(theta) * kGradsPerRadian);
 }
 

@@ -5,9 +5,10 @@
 // - TVector is three 32-bit floats; every routine takes its arguments by value
 //   and returns a new value, so a result may be stored over an argument.
 // - Inside one formula, products, sums, quotients and roots are carried in
-//   long double (the 80-bit x87 format on x86-64). A value is rounded to a
-//   32-bit float only where it is stored or returned, and enters the next step
-//   as that rounded value. The exact rounding points are part of the contract:
+//   the 80-bit x87 extended format: Ext of Extended.h, long double on x86-64
+//   and the same format in software where long double is another. A value
+//   is rounded to a 32-bit float only where it is stored or returned, and
+//   enters the next step as that rounded value. The exact rounding points are part of the contract:
 //   the room's collisions, and so the ball's path, depend on them.
 // - Angles from AngleBetween are grads: 400 to the full turn, 0 to 200.
 // - Nothing here traps, keeps state or reports an error. Degenerate input

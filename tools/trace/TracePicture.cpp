@@ -1,13 +1,14 @@
 #include "tools/trace/TracePicture.h"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "Tavrix_f/Ball.h"
+#include "Tavrix_f/FloatText.h"
 #include "Tavrix_f/Scene.h"
+#include "ZentorMath/Extended.h"
 
 namespace QuelvarnTrace {
 
@@ -43,14 +44,12 @@ const char kFloorColour[] = "#efe9dc";
 
 bool Finite(float v) { return std::isfinite(v); }
 
-bool SameBits(const TVector& a, const TVector& b) {
-  return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
-         std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
-         std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
-}
+// By memcmp rather than std::bit_cast, which the wasm toolchain's library
+// lacks; TVector is three floats and nothing else.
+bool SameBits(const TVector& a, const TVector& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 using Point = TracePicture::Point;
-using Ext = long double;
+using ZentorMath::Ext;
 
 Point TopView(const TVector& v) { return {v.x, v.z}; }
 
@@ -112,9 +111,8 @@ class Writer {
     return *this;
   }
   Writer& operator<<(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-    text.append(buf, r.ptr);
+    char buf[512];
+    text.append(buf, Tavrix_f::FixedOneDecimal(buf, buf + sizeof buf, v));
     return *this;
   }
   Writer& operator<<(std::uint64_t v) {
