@@ -58,7 +58,14 @@ std::string_view KeyNameOf(std::uint16_t code) {
   return "?";
 }
 
-std::string Quoted(std::string_view text) { return "'" + Printable(text) + "'"; }
+// Built by appending: GCC 12's -O3 warns of an overlap (-Wrestrict, a
+// false alarm) in "'" + std::string, which inserts at the front.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted += Printable(text);
+  quoted += '\'';
+  return quoted;
+}
 
 // "4096 bytes", "256 MiB".
 std::string Size(std::uint64_t bytes) {

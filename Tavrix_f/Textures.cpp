@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "Tavrix_f/PictureFile.h"
 #include "platform/Platform.h"
@@ -18,6 +20,10 @@ TTexture ScratchTexture;
 namespace {
 
 constexpr int kLoadedSlots = 21;
+
+// The pictures already said to be too large for GL: a file that covers
+// twelve slots is named once.
+std::set<std::string> tooLargeSaid;
 
 const char* FileOfSlot(int slot) {
   if (slot <= 12) return "wall.jpg";
@@ -150,10 +156,11 @@ void LoadPicture(const std::string& path, TPicture& target) {
   const int maxSide = MaxTextureSide();
   TImageSize size;
   if (ReadPictureFile(entry, kind, path, maxSide, target, size) == TReadResult::TooLarge) {
-    std::fprintf(stderr,
-                 "Picture %s is %d x %d, larger than the %d texels per side this GL takes: "
-                 "its texture stays without an image\n",
-                 path.c_str(), size.Width, size.Height, maxSide);
+    if (tooLargeSaid.insert(path).second)
+      std::fprintf(stderr,
+                   "Picture %s is %d x %d, larger than the %d texels per side this GL takes: "
+                   "the textures that use it stay without an image\n",
+                   path.c_str(), size.Width, size.Height, maxSide);
     target = TPicture{};
   }
 }
@@ -195,6 +202,7 @@ int MaxTextureSide() {
 }
 
 void ResetTextureTables() {
+  tooLargeSaid.clear();
   TextureNames.Clear();
   Textures.Clear();
   ScratchPicture = TPicture{};

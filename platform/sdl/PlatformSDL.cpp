@@ -398,13 +398,17 @@ void TApplication::Initialize() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   errno = 0;  // what remains is the failed call's
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    if (const std::string shortage = ShortageText(errno); !shortage.empty())
+    const std::string shortage = ShortageText(errno);
+    // The display asked for, so that a wrong DISPLAY shows in the message.
+    const char* display = std::getenv("DISPLAY");
+    const std::string tried = display && *display
+                                  ? std::string("no usable X display at DISPLAY=") + display
+                                  : std::string("DISPLAY is not set, so no X display");
+    if (!shortage.empty())
       std::fprintf(stderr, "quelvarn: cannot open a window: %s\n", shortage.c_str());
     else
-      std::fprintf(stderr,
-                   "quelvarn: cannot open a window: no usable X display (%s); "
-                   "set DISPLAY to a running X server\n",
-                   SDL_GetError());
+      std::fprintf(stderr, "quelvarn: cannot open a window: %s (%s); set DISPLAY to a running X server\n",
+                   tried.c_str(), SDL_GetError());
     std::exit(1);
   }
   std::atexit(CleanUp);

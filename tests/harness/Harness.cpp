@@ -258,7 +258,9 @@ std::pair<pid_t, std::string> StartServer(const std::string& file, const std::ve
     KillAndReap(pid);
     throw std::runtime_error(file + " did not start: " + ReadFile(logPath));
   }
-  const std::string display = ":" + number.substr(0, number.find('\n'));
+  // Appended, not ":" + string: GCC 12's -O3 takes that for an overlapping
+  // copy (-Wrestrict, a false alarm).
+  const std::string display = std::string(":").append(number, 0, number.find('\n'));
 
   const bool answers = WaitUntil(
       [&] {

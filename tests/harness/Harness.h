@@ -104,7 +104,7 @@ struct ProgramOptions {
   // Resource limits set in the child before it starts, soft and hard, as
   // the shell's ulimit sets them: {RLIMIT_STACK, 72 * 1024}. A child with
   // limits inherits no descriptor beyond its standard ones.
-  std::vector<std::pair<int, std::uint64_t>> Limits;
+  std::vector<std::pair<int, std::uint64_t>> Limits{};  // {}: may be left out of a brace list
 };
 
 // The end of a child: ExitCode as Program::Wait gives it, and what it wrote.

@@ -236,7 +236,11 @@ TEST_F(TextureRunTest, WallAboveTheGLLimitIsDrawnWithoutTextureAndCostsNoMemory)
   WriteBytes(Image("wall.jpg"), ImageFixtures::ClaimingSize(small, 60000, 60000));
   long peak = -1;
   const Harness::Image frame = ExpectRunsAndEnds([&](pid_t pid) { peak = PeakKilobytes(pid); });
-  EXPECT_NE(stderrText.find(realDir + "wall.jpg is 60000 x 60000"), std::string::npos) << stderrText;
+  const std::string warning = realDir + "wall.jpg is 60000 x 60000";
+  const std::size_t said = stderrText.find(warning);
+  EXPECT_NE(said, std::string::npos) << stderrText;
+  // Once for the file, not once for each of the twelve slots it covers.
+  EXPECT_EQ(stderrText.find(warning, said + 1), std::string::npos) << stderrText;
   // 60000 x 60000 would be 10.8 GB decoded; twelve slots of it far more.
   EXPECT_GT(peak, 0);
   EXPECT_LT(peak, 1024 * 1024) << "kilobytes at peak";

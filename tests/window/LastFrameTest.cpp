@@ -1,7 +1,7 @@
 // The picture of a fixed frame, as scripts/run takes it without a display:
 // the demo replays a key file, ends by itself after N frames, and the
 // screenshot tool's last picture of its window is frame N itself, the same
-// on every run, whatever the machine's speed.
+// on every run, whatever the machine's speed. And the tool's own usage.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -57,6 +57,28 @@ TEST_F(LastFrame, IsTheSamePictureOnEveryRunAndNotTheNextFrames) {
   EXPECT_TRUE(Same(first, again)) << "two runs to frame 400 showed different pictures";
   // The ball moves in every frame, so one frame more is another picture.
   EXPECT_FALSE(Same(first, later)) << "frame 401 looks like frame 400";
+}
+
+// The tool's own usage: asked for, on stdout with exit code 0; after a
+// wrong argument, on stderr with exit code 1.
+Harness::ProgramOptions ScreenshotTool(std::vector<std::string> args) {
+  Harness::ProgramOptions options;
+  options.Path = QUELVARN_SCREENSHOT_PATH;
+  options.Args = std::move(args);
+  return options;
+}
+
+TEST(ScreenshotTool, HelpGoesToStdoutAndWrongUsageToStderr) {
+  for (const char* asked : {"--help", "-h"}) {
+    const Harness::RunResult help = Harness::Run(ScreenshotTool({asked}), kRunTimeout);
+    EXPECT_EQ(help.ExitCode, 0) << asked << ": " << help.Stderr;
+    EXPECT_EQ(help.Stdout.rfind("usage: quelvarn-screenshot", 0), 0u) << asked << ": " << help.Stdout;
+    EXPECT_EQ(help.Stderr, "") << asked;
+  }
+  const Harness::RunResult wrong = Harness::Run(ScreenshotTool({"--bad"}), kRunTimeout);
+  EXPECT_EQ(wrong.ExitCode, 1);
+  EXPECT_EQ(wrong.Stdout, "");
+  EXPECT_EQ(wrong.Stderr.rfind("usage: quelvarn-screenshot", 0), 0u) << wrong.Stderr;
 }
 
 }  // namespace

@@ -185,16 +185,15 @@ TEST_F(WindowTest, LightIsBlendedFromTheVerticesOfTheTriangleInTheMiddle) {
   PressEscapeAndExpectExitCode0();
 }
 
-// A wall seen from its back gets only the ambient 0.18. From inside the room
-// no back face can be seen, so the camera leaves the room: walking back and
-// stepping right together push into the acute corner of the wall z = 0 and
-// the slanted wall, where the slanted wall's push has a component towards
-// z = 0 and, added to the step, beats that wall's single push, so the camera
-// slips behind the plane z = 0 within about 120 frames and out of the room
-// some 60 frames later. Once the middle of the view shows the back of the
-// wall, letting go of the step right leaves only walking back, which that
-// wall's push cancels: the camera stays just behind the wall, looking at its
-// back, for as long as Down is held.
+// A wall seen from its back gets only the ambient 0.18, and from inside the
+// room no back face can be seen. Walking back and stepping right together
+// push into the acute corner of the wall z = 0 and the slanted wall, where
+// the slanted wall's push has a component towards z = 0 that, added to the
+// step, beats that wall's single push: the viewer used to slip behind the
+// plane z = 0 within about 120 frames and out of the room some 60 frames
+// later. The guarded step and push now refuse every move through a
+// triangle, so for 3 s of both keys the middle of the view never shows a
+// wall's back.
 TEST_F(WindowTest, WalkingIntoTheSharpCornerNeverTakesTheViewerBehindAWall) {
   ASSERT_NO_FATAL_FAILURE(Start());
   // A wall seen from behind would show only the ambient share of its colour.
@@ -369,7 +368,7 @@ TEST_F(WindowTest, NoDisplayEndsWithExitCode1AndAMessage) {
   // A display number nothing answers on.
   std::string missing;
   for (int n = 4242; n < 4342 && missing.empty(); ++n) {
-    const std::string candidate = ":" + std::to_string(n);
+    const std::string candidate = std::string(":").append(std::to_string(n));  // not ":" + (GCC 12 -Wrestrict)
     try {
       Harness::XClient probe(candidate);
     } catch (const std::runtime_error&) {
@@ -390,6 +389,10 @@ TEST_F(WindowTest, NoDisplayEndsWithExitCode1AndAMessage) {
     std::string lower = r.Stderr;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
     EXPECT_NE(lower.find("display"), std::string::npos) << r.Stderr;
+    // It names the display it tried.
+    EXPECT_NE(r.Stderr.find(display.empty() ? "DISPLAY is not set" : "at DISPLAY=" + display + " ("),
+              std::string::npos)
+        << r.Stderr;
   }
 }
 

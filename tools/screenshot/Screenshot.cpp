@@ -4,6 +4,7 @@
 //
 //   quelvarn-screenshot [--display D] [--timeout SECONDS] [--escape | --last] NAME FILE.png
 //   quelvarn-screenshot [--display D] --check
+//   quelvarn-screenshot --help
 //
 // --last waits for the window to go away and saves the last picture it
 // showed: the last frame of a program that ends by itself, whatever the
@@ -33,10 +34,13 @@ bool Drawn(const Harness::Image& image) {
   return false;
 }
 
+const char kUsage[] =
+    "usage: quelvarn-screenshot [--display D] [--timeout SECONDS] [--escape | --last] NAME FILE.png\n"
+    "       quelvarn-screenshot [--display D] --check\n";
+
+// Wrong usage: the usage on stderr, exit code 1.
 int Usage() {
-  std::fprintf(stderr,
-               "usage: quelvarn-screenshot [--display D] [--timeout SECONDS] [--escape | --last] NAME FILE.png\n"
-               "       quelvarn-screenshot [--display D] --check\n");
+  std::fputs(kUsage, stderr);
   return 1;
 }
 
@@ -49,7 +53,10 @@ int main(int argc, char** argv) {
   std::string name, file;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--display" && i + 1 < argc) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    } else if (a == "--display" && i + 1 < argc) {
       display = argv[++i];
     } else if (a == "--timeout" && i + 1 < argc) {
       timeout = std::atof(argv[++i]);
