@@ -74,6 +74,27 @@ build() {
   cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
+# start_private_xvfb DIR: an Xvfb of its own in the background, its pid in
+# xvfb_pid (for the caller to stop), its log in DIR; exports DISPLAY once
+# it accepts connections. -displayfd: the server picks a free display number
+# and writes it then.
+start_private_xvfb() {
+  local work=$1
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    grep -q . "$work/display" 2>/dev/null && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! grep -q . "$work/display" 2>/dev/null; then
+    echo "Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
 # scripts/bench-frames ends each run with a real Escape key.
 PACKAGES+=(xdotool)
 
