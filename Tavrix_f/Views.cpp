@@ -366,7 +366,9 @@ std::string Format(const char* format, auto... values) {
 std::string TriangleList(std::uint32_t triangles) {
   std::string list;
   for (int i = 1; i <= WallCount; ++i)
-    if (triangles & (1u << i)) list += (list.empty() ? "" : " ") + std::to_string(i);
+    // Appends, not "..." + string: GCC 12's -O3 takes that for an
+    // overlapping copy (-Wrestrict, a false alarm).
+    if (triangles & (1u << i)) list.append(list.empty() ? "" : " ").append(std::to_string(i));
   return list.empty() ? "nothing" : list;
 }
 
@@ -382,7 +384,7 @@ std::vector<std::string> HudLines() {
   lines.push_back(Format("ball %.2f %.2f %.2f  dir %.3f %.3f %.3f  speed %.2f", ball.x, ball.y, ball.z, BallDir.x,
                          BallDir.y, BallDir.z, BallSpeed));
   lines.push_back(std::string(BallArmed ? "armed" : "disarmed") + ", touches " + TriangleList(now->BallTriangles) +
-                  (now->BounceTriangle ? ", bounced off " + std::to_string(now->BounceTriangle) : ""));
+                  (now->BounceTriangle ? std::string(", bounced off ").append(std::to_string(now->BounceTriangle)) : ""));
   lines.push_back(Format("viewer %.2f %.2f %.2f  heading %.1f  pitch %.1f", CamPos.x, CamPos.y, CamPos.z, CamRot.y,
                          CamRot.x));
   std::string probes;
