@@ -69,6 +69,9 @@ TEST(StartFailure, AProgramDirectoryTooLongToResolveStopsWithExitCodeOne) {
 // Without /proc (a mount namespace of its own with an empty /proc: needs
 // root) the message gives the system's reason, and blames no path's length.
 TEST(StartFailure, AProgramDirectoryThatCannotBeReadSaysTheSystemsReason) {
+#ifdef QUELVARN_SANITIZED
+  GTEST_SKIP() << "a sanitizer's run time cannot start without /proc";
+#endif
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
   Harness::Xvfb xvfb;
   Harness::XClient x(xvfb.Display());
@@ -112,6 +115,9 @@ int OwnLines(const std::string& text) {
 // or later, by the limit; wherever it fails, the message names the limit and
 // blames neither the display nor GL.
 TEST(StartFailure, TooFewDescriptorsAreNamedAsTheCause) {
+#ifdef QUELVARN_SANITIZED
+  GTEST_SKIP() << "a sanitizer's run time needs descriptors of its own";
+#endif
   Harness::Xvfb xvfb;
   Harness::TempDir dir;
   const fs::path program = Harness::CopyProgramTo(dir.Path(), Harness::DemoImages());
