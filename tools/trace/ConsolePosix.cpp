@@ -1,10 +1,18 @@
 // The tool's terminal on Linux and other POSIX systems.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tools/trace/Console.h"
 
 namespace QuelvarnTrace {
 
-bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+// A terminal is a character device that also answers as one. fstat is asked
+// too because not every C library's isatty can be trusted: emscripten's,
+// run by Node, says yes for every standard stream, a pipe or a file too.
+bool IsTerminal(std::FILE* stream) {
+  const int fd = fileno(stream);
+  struct stat st;
+  return isatty(fd) == 1 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
 
 }  // namespace QuelvarnTrace
