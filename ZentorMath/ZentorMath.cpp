@@ -105,11 +105,42 @@ bool InsideTriangle(TVector X, TVector A, TVector B, TVector C) {
   return sum >= kFullTurnThreshold;  // false for NaN
 }
 
-// The one copy of the test's steps, on a plane formed by the caller.
+TAngleSum SureAngleSum(TVector X, TVector A, TVector B, TVector C) {
+  const TVector a = Sub(A, X), b = Sub(B, X), c = Sub(C, X);
+  const auto dot = [](TVector u, TVector v) {
+    return (double(u.x) * v.x + double(u.y) * v.y) + double(u.z) * v.z;
+  };
+  const double la = dot(a, a), lb = dot(b, b), lc = dot(c, c);
+  const auto usable = [](double l) { return l >= 0x1p-200 && l <= 0x1p300; };  // false for NaN
+  if (!(usable(la) && usable(lb) && usable(lc))) return TAngleSum::NotSure;
+  const auto angle = [&](TVector u, double lu, TVector v, double lv) {
+    double q = dot(u, v) / std::sqrt(lu * lv);
+    if (q > 1) q = 1;
+    if (q < -1) q = -1;
+    return std::acos(q);
+  };
+  const double sum = ((angle(a, la, b, lb) + angle(b, lb, c, lc)) + angle(c, lc, a, la)) *
+                     double(kGradsPerRadian);
+  if (sum >= 361) return TAngleSum::SurelyInside;
+  if (sum <= 359) return TAngleSum::SurelyOutside;
+  return TAngleSum::NotSure;
+}
+
+// The one copy of the test's steps, on a plane formed by the caller. The
+// quick angle-sum test settles most points before the exact one.
 bool SegmentHitsTriangleOnPlane(TVector N, float d, TVector A, TVector B, TVector C, TVector P,
                                 TVector Q) {
   if (BothOnOneSideOfPlane(N, d, P, Q)) return false;
-  return InsideTriangle(PlaneIntersection(N, P, Q, d), A, B, C);
+  const TVector X = PlaneIntersection(N, P, Q, d);
+  switch (SureAngleSum(X, A, B, C)) {
+    case TAngleSum::SurelyInside:
+      return true;
+    case TAngleSum::SurelyOutside:
+      return false;
+    case TAngleSum::NotSure:
+      break;
+  }
+  return InsideTriangle(X, A, B, C);
 }
 
 bool SegmentHitsTriangle(TVector A, TVector B, TVector C, TVector P, TVector Q) {

@@ -110,4 +110,46 @@ TVector PlaneIntersection(TVector N, TVector P, TVector Q, float d);
 // inside the triangle, or within a thin lens-shaped margin beyond each side.
 bool InsideTriangle(TVector X, TVector A, TVector B, TVector C);
 
+// A quick angle-sum test in double that answers only where it is proven to
+// agree with InsideTriangle, and otherwise says "not sure". The segment test
+// asks it first; it answers most of the calls that cross a plane, whose
+// exact angle sum (three atan2l) is the costliest part of the test.
+//
+// Both work on the same float differences a = A - X, b = B - X, c = C - X
+// (the exact test's first step). Let T be the true sum, in grads, of the
+// angles between a and b, b and c, c and a.
+//
+// - The exact test, when none of a, b, c is shorter than 2^-100 or infinite
+//   or NaN, has its three angles within 0.0691 grads of T's each: the unit
+//   directions are the differences scaled, with each component off by at
+//   most 2^-24 (1 + 2^-39) of itself, or 2^-150 where it is below the normal
+//   floats (lengths >= 2^-100 are normal floats, and a common factor of the
+//   length does not move a direction), so each angle moves by less than
+//   2.0002 * 2^-24 radians. Of one pair of unit vectors (lengths 1 +-
+//   2^-22) the rounded dot product over the rounded product of lengths is
+//   within e = 4.001 * 2^-24 of the cosine, and clamping keeps it so. The
+//   arccos of it is within pi * sqrt(e / 2) < 1.0849e-3 radians of the angle
+//   (|acos x - acos y| <= acos(1 - |x - y|) = 2 asin(sqrt(|x - y| / 2))),
+//   sqrtl(1 - q^2) is within 2^-31.4 of its true value (moving atan2l's
+//   point on the unit circle as little), and the roundings of the angle to
+//   a float and of its grads to a float add less than 2.4 * 10^-5 grads.
+//   So the exact sum, before its last rounding, is within 0.2074 grads of
+//   T (its two long double additions err by less than 10^-16), and as 360
+//   is a float and rounding is monotonic the exact test says true when T >=
+//   360.21 and false when T <= 359.79.
+// - Here the same angles are formed in double as acos of the dot product
+//   over the square root of the product of the squared lengths, clamped to
+//   -1..1: products of floats are exact in double, so the cosine is within
+//   2^-50 of the true one, each angle within pi * 2^-25.5 radians, and the
+//   sum S within 1.3 * 10^-5 grads of T.
+// - "Surely inside" is S >= 361, "surely outside" S <= 359: the margin of
+//   0.79 grads left over covers any error of acos and atan2l up to 10^-3
+//   radians an angle, far beyond the few units in the last place of the C
+//   library's.
+// - A length below 2^-100 (X at a vertex: the exact test's sum is NaN
+//   there, false), an infinity or a NaN makes a squared length fail the
+//   range test: not sure.
+enum class TAngleSum { NotSure, SurelyInside, SurelyOutside };
+TAngleSum SureAngleSum(TVector X, TVector A, TVector B, TVector C);
+
 }  // namespace ZentorMath

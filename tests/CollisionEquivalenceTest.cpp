@@ -2,7 +2,10 @@
 // the quick side test in double in front of the exact steps) against
 // SegmentHitsTriangle, which forms the plane for every call: the answers must
 // be the same for every segment, and the quick side test may only ever say
-// "on one side" where the exact side test says so too.
+// "on one side" where the exact side test says so too. The quick angle-sum
+// test may only ever say "inside" or "outside" where the exact angle sum
+// (InsideTriangle) says so too: for the points where segments meet a
+// plane, and for seeded points around the sum's threshold.
 //
 // A table of hard cases, then seeded random segments against the room's
 // triangles and against random triangles. The suite runs a short form;
@@ -28,6 +31,10 @@ namespace {
 
 using namespace Tavrix_f;
 using ZentorMath::BothOnOneSide;
+using ZentorMath::InsideTriangle;
+using ZentorMath::PlaneIntersection;
+using ZentorMath::SureAngleSum;
+using ZentorMath::TAngleSum;
 using ZentorMath::PlaneDistance;
 using ZentorMath::SegmentHitsTriangle;
 using ZentorMath::SegmentHitsTriangleOnPlane;
@@ -56,17 +63,31 @@ struct Triangle {
 
 Triangle RoomTriangle(int i) { return {WallA[i], WallB[i], WallC[i], WallNormal[i], WallDistance[i]}; }
 
-// Counts what the runs exercised, so that a reader sees the quick test both
+// Counts what the runs exercised, so that a reader sees the quick tests both
 // decide and pass calls on.
 struct Tally {
-  long calls = 0, sure = 0, hits = 0;
+  long calls = 0, sure = 0, hits = 0, angleSums = 0, angleSure = 0;
 
   void Print(const char* what, std::uint64_t count, std::uint64_t seed) const {
-    std::printf("%llu %s, seed %llu: %ld calls, %ld settled by the quick test, %ld hits\n",
+    std::printf("%llu %s, seed %llu: %ld calls, %ld settled by the quick side test, %ld hits; "
+                "%ld angle sums, %ld settled by the quick angle-sum test\n",
                 static_cast<unsigned long long>(count), what,
-                static_cast<unsigned long long>(seed), calls, sure, hits);
+                static_cast<unsigned long long>(seed), calls, sure, hits, angleSums, angleSure);
   }
 };
+
+// The quick angle-sum test at X against the exact one: empty when it is not
+// sure or agrees, else a message to replay it.
+std::string CompareAngleSum(const Triangle& t, TVector x, Tally& tally) {
+  const TAngleSum sure = SureAngleSum(x, t.a, t.b, t.c);
+  ++tally.angleSums;
+  if (sure == TAngleSum::NotSure) return "";
+  ++tally.angleSure;
+  const bool inside = InsideTriangle(x, t.a, t.b, t.c);
+  if (inside == (sure == TAngleSum::SurelyInside)) return "";
+  return std::string("quick angle-sum test wrong: triangle ") + Hex(t.a) + " " + Hex(t.b) + " " +
+         Hex(t.c) + ", X " + Hex(x) + ", exact " + (inside ? "inside" : "outside");
+}
 
 // Fast and exact answers for one segment and one triangle (room triangle
 // `wall`, whose fast answer is SegmentHitsWall's, or else one of its own);
@@ -80,10 +101,12 @@ std::string Compare(const Triangle& t, TVector p, TVector q, Tally& tally, int w
   ++tally.calls;
   tally.sure += sure;
   tally.hits += exact;
-  if (fast == exact && (!sure || BothOnOneSide(t.a, t.b, t.c, p, q))) return "";
-  return std::string(fast != exact ? "answers differ" : "quick side test wrong") + ": triangle " +
-         Hex(t.a) + " " + Hex(t.b) + " " + Hex(t.c) + ", P " + Hex(p) + ", Q " + Hex(q) +
-         ", exact " + (exact ? "hit" : "miss");
+  if (fast != exact || (sure && !BothOnOneSide(t.a, t.b, t.c, p, q)))
+    return std::string(fast != exact ? "answers differ" : "quick side test wrong") + ": triangle " +
+           Hex(t.a) + " " + Hex(t.b) + " " + Hex(t.c) + ", P " + Hex(p) + ", Q " + Hex(q) +
+           ", exact " + (exact ? "hit" : "miss");
+  if (BothOnOneSide(t.a, t.b, t.c, p, q)) return "";
+  return CompareAngleSum(t, PlaneIntersection(t.n, p, q, t.d), tally);
 }
 
 class CollisionEquivalence : public testing::Test {
@@ -225,6 +248,45 @@ class SegmentMaker {
     }
   }
 
+  // A point beside one side of t: at a fraction along it, moved away from
+  // it in the plane by up to a sixth of the side's length either way (the
+  // lens reaches 0.079 of it, the inside the rest), sometimes off the
+  // plane, near a vertex, scaled, or nudged.
+  TVector NearThreshold(const Triangle& t) {
+    const int side = Below(3);
+    const TVector e0 = side == 0 ? t.a : side == 1 ? t.b : t.c;
+    const TVector e1 = side == 0 ? t.b : side == 1 ? t.c : t.a;
+    const TVector e2 = side == 0 ? t.c : side == 1 ? t.a : t.b;
+    const float s = Below(8) == 0 ? Uniform(-0.01f, 0.01f) : Uniform(0, 1);
+    TVector x{e0.x + s * (e1.x - e0.x), e0.y + s * (e1.y - e0.y), e0.z + s * (e1.z - e0.z)};
+    // Away from the side within the plane: along the foot of the third vertex.
+    TVector mid{x.x - e2.x, x.y - e2.y, x.z - e2.z};
+    const float len = std::sqrt(Sq(e1.x - e0.x) + Sq(e1.y - e0.y) + Sq(e1.z - e0.z));
+    const float away = std::sqrt(Sq(mid.x) + Sq(mid.y) + Sq(mid.z));
+    if (away > 0) {
+      mid = {mid.x / away, mid.y / away, mid.z / away};
+      float k = Uniform(-1, 1) * len / 6;
+      // Half the points where the exact sum crosses 360 grads on this line,
+      // found by bisection, and then a tiny way off it either side.
+      if (Below(2) && len > 0) {
+        float lo = 0, hi = len / 6;
+        for (int step = 0; step < 40; ++step) {
+          const float m = (lo + hi) / 2;
+          (InsideTriangle(Along(x, mid, m), t.a, t.b, t.c) ? lo : hi) = m;
+        }
+        k = lo + len * std::ldexp(Uniform(-1, 1), -Below(40));
+      }
+      x = Along(x, mid, k);
+    }
+    if (Below(4) == 0) x = Along(x, t.n, len * std::ldexp(Uniform(-1, 1), -Below(30)));
+    if (Below(10) == 0) {
+      const int e = Below(120) - 60;
+      for (float* c : {&x.x, &x.y, &x.z}) *c = std::ldexp(*c, e);
+    }
+    Nudge(x);
+    return x;
+  }
+
   Triangle RandomTriangle() {
     TVector v[3];
     const int e = Below(5) == 0 ? Below(120) - 60 : 0;
@@ -238,6 +300,7 @@ class SegmentMaker {
   }
 
  private:
+  static float Sq(float v) { return v * v; }
   static float& Axis(TVector& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; }
   static TVector OnPlane(const Triangle& t, float s, float u) {
     return {t.a.x + s * (t.b.x - t.a.x) + u * (t.c.x - t.a.x),
@@ -309,6 +372,31 @@ TEST_F(CollisionEquivalence, SeededSegmentsAgainstRandomTriangles) {
     }
   }
   tally.Print("triangles", triangles, seed);
+}
+
+// Seeded points around the angle sum's threshold of 360 grads: beside each
+// side of room and random triangles, in the plane or a little off it, from
+// inside the triangle out past the lens where the side subtends 180 grads,
+// near the vertices, scaled by powers of two, nudged by units in the last
+// place.
+TEST_F(CollisionEquivalence, SeededPointsAroundTheAngleSumThreshold) {
+  const std::uint64_t seed = EnvNumber("QUELVARN_EQUIVALENCE_SEED", 20261223) + 2;
+  const std::uint64_t points = EnvNumber("QUELVARN_EQUIVALENCE_SEGMENTS", 20000) * 5;
+  SegmentMaker maker(seed);
+  Tally tally;
+  int failures = 0;
+  for (std::uint64_t k = 0; k < points && failures < 10; ++k) {
+    const Triangle t = maker.Below(2) ? RoomTriangle(1 + maker.Below(WallCount)) : maker.RandomTriangle();
+    const TVector x = maker.NearThreshold(t);
+    const std::string why = CompareAngleSum(t, x, tally);
+    if (why.empty()) continue;
+    ADD_FAILURE() << "seed " << seed << ", point " << k << ": " << why;
+    ++failures;
+  }
+  tally.Print("points", points, seed);
+  // The quick test must both answer and leave calls to the exact one here.
+  EXPECT_GT(tally.angleSure, 0);
+  EXPECT_LT(tally.angleSure, tally.angleSums);
 }
 
 }  // namespace

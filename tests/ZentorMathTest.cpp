@@ -339,6 +339,32 @@ TEST(InsideTriangle, AngleSumAgainstTheExampleTriangle) {
   }
 }
 
+// The quick angle-sum test answers only well away from the threshold, and
+// never at a vertex, for a NaN or for an infinity.
+TEST(SureAngleSum, AnswersOnlyFarFromTheThreshold) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    TVector x;
+    TAngleSum sure;
+  } cases[] = {
+      {"interior", {0, 0, 0}, TAngleSum::SurelyInside},
+      {"on A-B, middle", {15, 6, 0}, TAngleSum::SurelyInside},
+      {"far outside", {100, 0, 0}, TAngleSum::SurelyOutside},
+      {"margin beyond A-B, sum about 360.3", {15, 9.3f, 0}, TAngleSum::NotSure},
+      {"past the margin, sum about 359.1", {15, 9.4f, 0}, TAngleSum::NotSure},
+      {"2 units off the plane, sum about 390.7", {0, 0, 2}, TAngleSum::SurelyInside},
+      {"vertex A", kA, TAngleSum::NotSure},
+      {"2^-101 from vertex B", {36, 6, 0x1p-101f}, TAngleSum::NotSure},
+      {"NaN in the point", {0, kNaN, 0}, TAngleSum::NotSure},
+      {"infinity in the point", {kInf, 0, 0}, TAngleSum::NotSure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SureAngleSum(c.x, kA, kB, kC), c.sure);
+  }
+}
+
 TEST(InsideTriangle, AtAVertexTheSumIsNaN) {
   // The direction towards the vertex is the zero vector.
   EXPECT_EQ(UnitDirection(kB, kB), (TVector{0, 0, 0}));
