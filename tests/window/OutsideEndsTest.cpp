@@ -1,7 +1,8 @@
 // The real quelvarn ended from outside: its X server goes away, it gets a
 // signal, while it loads its images or while frames run, the reader of its
 // rows stops reading, and on a server where Enter really switches the
-// display mode (Xorg's dummy driver).
+// display mode (Xorg's dummy driver), where --vsync also finds the
+// monitor's refresh rate.
 //
 // Every test starts servers of its own, since some of them end the server.
 // Limits from the fault to the program's end are the behaviour under test
@@ -366,6 +367,18 @@ TEST_F(DisplayModeTest, EnterSwitchesTheScreenTo640x480) {
   EXPECT_TRUE(ScreenIs(*client_, 640, 480));
   x_->Tap(XK_Escape);
   EXPECT_EQ(program_->Wait(kExitSeconds), 0) << program_->Stderr();
+}
+
+// --vsync where the swaps cannot wait for the display (Mesa's software GL
+// on the dummy driver): its mode has a pixel clock and totals (65 MHz,
+// 1344 x 806: 60 Hz), so the pace is the monitor's refresh rate as XRandR
+// gives it, and the line says so. (Xvfb's mode has none: CommandLineTest.)
+TEST_F(DisplayModeTest, VsyncFallsBackToTheMonitorsRefreshRate) {
+  Start(xorg_->Display(), {"--vsync", "--frames", "3"});
+  EXPECT_EQ(program_->Wait(kExitSeconds), 0) << program_->Stderr();
+  EXPECT_EQ(program_->Stderr(),
+            "quelvarn: --vsync: this display cannot sync the swaps; the frames are paced on the clock "
+            "instead, at 60 a second (the display's refresh rate)\n");
 }
 
 struct TEnd {
