@@ -1,0 +1,31 @@
+# The Windows install tree, which scripts/package-windows zips: the two
+# programs and the three images, and README.txt and LICENSE.txt as their
+# sources are, with Windows' line ends.
+#   cmake -DBUILD=DIR -DSOURCE=DIR -DPREFIX=DIR -P InstallTree.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${err}")
+endif()
+foreach(file IN ITEMS quelvarn.exe quelvarn-trace.exe wall.jpg pillar.jpg sphere.jpg)
+  if(NOT EXISTS "${PREFIX}/${file}")
+    message(FATAL_ERROR "${file} is not in the install tree")
+  endif()
+endforeach()
+foreach(pair IN ITEMS "LICENSE=LICENSE.txt" "docs/windows/README.txt=README.txt")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  file(READ "${SOURCE}/${from}" expected HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\1 " expected "${expected}")
+  string(REPLACE "0a " "0d 0a " expected "${expected}")
+  if(NOT EXISTS "${PREFIX}/${to}")
+    message(FATAL_ERROR "${to} is not in the install tree")
+  endif()
+  file(READ "${PREFIX}/${to}" got HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\1 " got "${got}")
+  if(NOT got STREQUAL expected)
+    message(FATAL_ERROR "${to} is not ${from} with CR LF line ends")
+  endif()
+endforeach()
