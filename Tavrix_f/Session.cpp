@@ -82,6 +82,10 @@ void DeliverKeyEvent(const KeyEvent& event) {
 
 void RunFrame(void (*paint)()) {
   if (FrameLimit != 0 && FramesRun >= FrameLimit) return;
+  // Frames asked for while the end after a failed write is on its way (the
+  // next frame, a resize's) are not run: the run ends at the frame whose
+  // write failed.
+  if (endAskedAtFailure) return;
   const std::uint64_t frame = FramesRun + 1;
   if (ReplayEvents)
     for (; replayNext < ReplayEvents->size() && (*ReplayEvents)[replayNext].Frame <= frame; ++replayNext) {

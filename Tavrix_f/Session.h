@@ -44,8 +44,8 @@ extern bool RecordFailed;  // a recorded line could not be written
 // of events (the recording then holds the events delivered). null: never.
 extern bool (*StopReplay)();
 // After a frame whose row or recorded line could not be written the
-// program ends as on Escape (the window): nothing later would reach the
-// file.
+// program ends as on Escape (the window), and no frame runs after it:
+// nothing later would reach the file.
 extern bool EndAtFailedWrite;
 
 // One frame: the replayed events of frame FramesRun + 1, paint (which runs

@@ -523,10 +523,9 @@ TEST_F(CommandLineTest, FirstFailedWriteEndsTheRunWithExitCode1) {
         Quelvarn({c.option, "/dev/full", other, otherFile, "--frames", "100000"}, Server().Display()), kRunSeconds);
     EXPECT_EQ(run.ExitCode, 1) << c.option;
     EXPECT_EQ(run.Stderr, c.message);
-    // The header's write failed already: the first frame ends the run (a
-    // frame asked for meanwhile may still be drawn).
+    // The header's write failed already: the first frame ends the run.
     if (other == "--trace") {
-      EXPECT_LE(LastFrame(otherFile), 2u) << "the run went on after the failed write";
+      EXPECT_EQ(LastFrame(otherFile), 1u) << "the run went on after the failed write";
     }
   }
 }
