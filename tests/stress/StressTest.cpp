@@ -1,5 +1,6 @@
 // Stress of the real quelvarn on a private Xvfb: many starts and stops, a
-// storm of resizes, and storms of held, repeated and released keys.
+// storm of resizes, storms of held, repeated and released keys, and a
+// reader of the rows that stalls and reads on.
 //
 // Each run is bounded in count and time and ends by itself. The counts have
 // short defaults for the suite; scripts/stress sets the long ones through
@@ -10,6 +11,8 @@
 //   QUELVARN_STRESS_KEY_SECONDS   length of the key storm (3)
 //   QUELVARN_STRESS_EXIT_SECONDS  limit from the request to the end (2)
 //   QUELVARN_STRESS_SERVER_KILLS  runs whose X server is killed (4)
+//   QUELVARN_STRESS_READER_RUNS   runs whose rows go to a reader that
+//                                 stalls and reads on at random (3)
 //   QUELVARN_SOAK_SECONDS         length of the soak's cycles (0: one
 //                                 cycle of each end; scripts/soak: 600)
 // The seed is printed, so a failing run can be repeated with it.
@@ -18,8 +21,12 @@
 // of its image's colour and the ball's segments (pure red or yellow, drawn
 // in lines mode) are the only pixels of their colours.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -134,10 +141,11 @@ class StressTest : public ::testing::Test {
   // Starts the program and waits until its window is shown, has the focus
   // and holds a drawn frame; firstFrame_ is the time that took, as seen by
   // polling (to within a grab, some 10 ms).
-  void Start() {
+  void Start(const std::vector<std::string>& args = {}) {
     const auto started = Clock::now();
     Harness::ProgramOptions options;
     options.Path = copy_;
+    options.Args = args;
     options.Display = Server().Display();
     options.WorkDir = dir_.Path();
     program_ = std::make_unique<Harness::Program>(options);
@@ -273,6 +281,87 @@ TEST_F(StressTest, StartStopCyclesEndWithinTheLimit) {
               cycles, hangs, Median(ends), ends.empty() ? 0 : *std::max_element(ends.begin(), ends.end()), limit,
               Median(firstFrames),
               firstFrames.empty() ? 0 : *std::max_element(firstFrames.begin(), firstFrames.end()));
+}
+
+// The rows go to a FIFO whose reader stalls for up to 1.5 s and reads on,
+// at random, and the run is ended at a random moment by any of the ends,
+// with the reader either reading on or stalled. Each run must end within the
+// limit. What the reader got is always whole rows, in order, the very bytes
+// quelvarn-trace prints for those frames: nothing lost, mixed or cut in
+// between. A reader that read on got every row (exit code 0); a stalled one
+// may have missed the last, which the program then says (exit code 1).
+TEST_F(StressTest, StallingReaderGetsWholeRowsAndNeverHoldsTheEnd) {
+  auto random = Random("StallingReaderGetsWholeRowsAndNeverHoldsTheEnd");
+  const int runs = int(EnvSetting("QUELVARN_STRESS_READER_RUNS", 3));
+  const double limit = ExitLimit();
+  std::uniform_int_distribution<int> pauseMs(0, 1500), endMs(500, 4000), coin(0, 1), end(0, 4);
+  std::vector<double> ends;
+  int missed = 0;
+  for (int run = 1; run <= runs; ++run) {
+    const std::filesystem::path fifo = dir_.Path() / ("rows" + std::to_string(run));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_NO_FATAL_FAILURE(Start({"--trace", fifo.string()}));
+    std::string rows;
+    char buffer[1 << 16];
+    auto take = [&] {
+      for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) rows.append(buffer, std::size_t(n));
+    };
+    // Stall and read in turn until the moment of the end.
+    const auto endAt = Clock::now() + std::chrono::milliseconds(endMs(random));
+    while (Clock::now() < endAt) {
+      const auto until = std::min(endAt, Clock::now() + std::chrono::milliseconds(pauseMs(random)));
+      const bool reading = coin(random) == 0;
+      while (Clock::now() < until) {
+        if (reading) take();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    const bool readOn = coin(random) == 0;
+    const int way = end(random);
+    SCOPED_TRACE("run " + std::to_string(run) + ": end " + std::to_string(way) +
+                 (readOn ? ", reading on" : ", stalled"));
+    if (way == 3) ASSERT_TRUE(x_->Focus(window_));
+    const auto asked = Clock::now();
+    switch (way) {
+      case 0: ::kill(program_->Pid(), SIGTERM); break;
+      case 1: ::kill(program_->Pid(), SIGINT); break;
+      case 2: ::kill(program_->Pid(), SIGHUP); break;
+      case 3: x_->Tap(XK_Escape); break;
+      default: x_->Close(window_); break;
+    }
+    while (program_->Running() && Seconds(Clock::now() - asked) < limit) {
+      if (readOn) take();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ends.push_back(Seconds(Clock::now() - asked));
+    const int code = program_->Wait(0);
+    take();
+    ::close(reader);
+    ASSERT_GE(code, 0) << "still running " << limit << " s after the request (killed)";
+    const std::string err = program_->Stderr();
+    if (code == 1) {
+      ++missed;
+      EXPECT_FALSE(readOn) << "a reader that read on missed rows: " << err;
+      EXPECT_NE(err.find("its reader did not take the last"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(code, 0) << err;
+    }
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows.back(), '\n') << "a row cut short";
+    const std::size_t lastRow = rows.rfind('\n', rows.size() - 2);
+    const std::string frames = rows.substr(lastRow + 1, rows.find(',', lastRow) - lastRow - 1);
+    Harness::ProgramOptions trace;
+    trace.Path = QUELVARN_TRACE_PATH;
+    trace.Args = {"--frames", frames};
+    const Harness::RunResult headless = Harness::Run(trace, kWaitSeconds);
+    EXPECT_TRUE(rows == headless.Stdout) << "the rows the reader got are not quelvarn-trace's for frames 1 to "
+                                         << frames;
+  }
+  std::printf("%d runs, %d ended with rows the stalled reader had not taken; request to end: median %.3f s, "
+              "max %.3f s (limit %.1f s)\n",
+              runs, missed, Median(ends), Max(ends), limit);
 }
 
 // A thousand resizes (a hundred in the suite) while frames run, among them
