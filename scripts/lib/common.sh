@@ -119,3 +119,50 @@ WINDOWS_PACKAGES=(
   xvfb xauth
   zip unzip
 )
+
+# ensure_deb_src PACKAGE: a deb-src entry for the mirror this machine's apt
+# already uses, so that apt-get source finds the package (the cross builds
+# take their dependencies from Debian's source packages). As root it is
+# written once; otherwise the commands are printed and the script stops.
+ensure_deb_src() {
+  local package=$1
+  if apt-get source --print-uris -qq "$package" >/dev/null 2>&1; then
+    return 0
+  fi
+  local list=/etc/apt/sources.list.d/quelvarn-deb-src.sources
+  local uri suite
+  uri=$(deb_mirror_uri)
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  if [ -z "$uri" ] || [ -z "$suite" ]; then
+    echo "scripts: cannot tell which Debian mirror apt uses; add a deb-src entry by hand" >&2
+    exit 1
+  fi
+  local entry
+  entry=$(printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$suite")
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The cross builds need Debian's source of $package. As root, run:" >&2
+    echo "  printf '${entry//$'\n'/\\n}\n' > $list" >&2
+    echo "  apt-get update" >&2
+    exit 1
+  fi
+  echo "Adding $list for $uri"
+  printf '%s\n' "$entry" >"$list"
+  apt-get update -qq -o DPkg::Lock::Timeout=600
+}
+
+# The first main-archive URI of apt's sources, in either file format.
+deb_mirror_uri() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk 'BEGIN{RS=""} $0 ~ /Types:[^\n]*deb/ && $0 !~ /security/ {
+           for (i = 1; i <= NF; i++) if ($i == "URIs:") {print $(i+1); exit}
+         }' "$f" | head -n1 | grep . && return 0
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) {print $i; exit}}' \
+      /etc/apt/sources.list | head -n1 | grep . && return 0
+  fi
+  return 1
+}

@@ -12,56 +12,11 @@ JPEG_SOURCE_PACKAGE=libjpeg-turbo
 
 install_windows_packages() { install_packages "${WINDOWS_PACKAGES[@]}"; }
 
-# A deb-src entry for the mirror this machine's apt already uses, so that
-# apt-get source finds the package. As root it is written once; otherwise the
-# commands are printed and the script stops.
-ensure_deb_src() {
-  if apt-get source --print-uris -qq "$JPEG_SOURCE_PACKAGE" >/dev/null 2>&1; then
-    return 0
-  fi
-  local list=/etc/apt/sources.list.d/quelvarn-deb-src.sources
-  local uri suite
-  uri=$(deb_mirror_uri)
-  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  if [ -z "$uri" ] || [ -z "$suite" ]; then
-    echo "scripts: cannot tell which Debian mirror apt uses; add a deb-src entry by hand" >&2
-    exit 1
-  fi
-  local entry
-  entry=$(printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uri" "$suite")
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "The Windows build needs Debian's source of $JPEG_SOURCE_PACKAGE. As root, run:" >&2
-    echo "  printf '${entry//$'\n'/\\n}\n' > $list" >&2
-    echo "  apt-get update" >&2
-    exit 1
-  fi
-  echo "Adding $list for $uri"
-  printf '%s\n' "$entry" >"$list"
-  apt-get update -qq -o DPkg::Lock::Timeout=600
-}
-
-# The first main-archive URI of apt's sources, in either file format.
-deb_mirror_uri() {
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk 'BEGIN{RS=""} $0 ~ /Types:[^\n]*deb/ && $0 !~ /security/ {
-           for (i = 1; i <= NF; i++) if ($i == "URIs:") {print $(i+1); exit}
-         }' "$f" | head -n1 | grep . && return 0
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) {print $i; exit}}' \
-      /etc/apt/sources.list | head -n1 | grep . && return 0
-  fi
-  return 1
-}
-
 # libjpeg-turbo: the Debian version of the Linux build's package, unpacked
 # with Debian's patches into deps/, built static with the cross toolchain.
 build_windows_jpeg() {
   if [ -f "$WINDOWS_PREFIX/lib/libjpeg.a" ]; then return 0; fi
-  ensure_deb_src
+  ensure_deb_src "$JPEG_SOURCE_PACKAGE"
   local version
   version=$(dpkg-query -W -f='${source:Version}' libjpeg62-turbo-dev 2>/dev/null || true)
   mkdir -p "$WINDOWS_DEPS/src"
