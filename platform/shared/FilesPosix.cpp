@@ -1,6 +1,7 @@
-// Files on POSIX systems (the Linux window and the headless programs): the
-// executable's path through /proc, entries by lstat and readdir, file bytes
-// by mmap.
+// Files on POSIX systems (the Linux window, the headless programs and the
+// web build's file systems): entries by lstat and readdir, file bytes by
+// mmap. The executable's path is each system's own (ExecutablePathProc.cpp
+// where there is /proc).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -15,21 +16,6 @@
 namespace Platform {
 
 const char* PathSeparators() { return "/"; }
-
-std::string ExecutablePath(std::string& why) {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) {
-      const int error = errno;
-      why = std::string("reading /proc/self/exe: ") + std::strerror(error);
-      if (error == ENAMETOOLONG) why += "; start the program from a shorter path";
-      return {};
-    }
-    if (std::size_t(n) < buffer.size()) return std::string(buffer.data(), std::size_t(n));
-    buffer.resize(buffer.size() * 2);  // the link may have been cut short
-  }
-}
 
 bool EntryExists(const std::string& path) {
   struct stat info;
