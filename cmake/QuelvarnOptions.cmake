@@ -12,6 +12,11 @@ function(quelvarn_target_options target)
     # Static run-time libraries: a program needs no DLL besides Windows' own.
     target_link_options(${target} PRIVATE -static)
   endif()
+  if(EMSCRIPTEN)
+    # C++ exceptions are caught (emscripten's default only throws them).
+    target_compile_options(${target} PRIVATE -fexceptions)
+    target_link_options(${target} PRIVATE -fexceptions)
+  endif()
   if(QUELVARN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

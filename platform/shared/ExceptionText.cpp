@@ -36,8 +36,10 @@ std::string ExceptionText(const std::exception_ptr& error) {
   } catch (const std::exception& e) {
     text = ClassName(typeid(e).name()) + ": " + e.what();
   } catch (...) {
+#ifndef __EMSCRIPTEN__  // emscripten's run time cannot name the class
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (type) text = ClassName(type->name());
+#endif
   }
   return text;
 }
