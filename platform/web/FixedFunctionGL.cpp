@@ -69,6 +69,7 @@ void emscripten_glEnableVertexAttribArray(GLuint index);
 void emscripten_glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
                                       GLsizei stride, const void* pointer);
 void emscripten_glDrawArrays(GLenum mode, GLint first, GLsizei count);
+void emscripten_glLineWidth(GLfloat width);
 }
 
 namespace {
@@ -136,6 +137,12 @@ struct TState {
   TVertex current{{0, 0, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 0}};
   GLenum primitive = 0;
   bool inside = false;
+  // The client-side vertex array of glVertexPointer.
+  bool arrayEnabled = false;
+  GLint arraySize = 4;
+  GLenum arrayType = GL_FLOAT;
+  GLsizei arrayStride = 0;
+  const void* arrayPointer = nullptr;
   std::vector<TVertex> vertices, drawn;
 } state;
 
@@ -352,6 +359,7 @@ GLenum Decompose(GLenum primitive, const std::vector<TVertex>& in, std::vector<T
 }
 
 void Draw() {
+  if (state.vertices.empty()) return;
   Prepare();
   const GLenum mode = Decompose(state.primitive, state.vertices, state.drawn);
   if (mode == 0 || state.drawn.empty()) return;
@@ -454,6 +462,15 @@ void glMultMatrixd(const GLdouble* m) {
   MultiplyTop(r);
 }
 
+void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+             GLdouble zFar) {
+  const double w = right - left, h = top - bottom, d = zFar - zNear;
+  if (w == 0 || h == 0 || d == 0) return;  // GL's invalid value changes nothing
+  MultiplyTop({float(2 / w), 0, 0, 0, 0, float(2 / h), 0, 0, 0, 0, float(-2 / d), 0,
+               float(-(right + left) / w), float(-(top + bottom) / h), float(-(zFar + zNear) / d),
+               1});
+}
+
 void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
   MultiplyTop({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1});
 }
@@ -505,6 +522,9 @@ void glDisable(GLenum cap) {
 
 // Smooth shading is the only model drawn.
 void glShadeModel(GLenum) {}
+
+// WebGL draws lines one pixel wide, whatever it is asked for.
+void glLineWidth(GLfloat width) { emscripten_glLineWidth(width); }
 
 void glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
   if (light != GL_LIGHT0) return;
@@ -609,6 +629,44 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
     else
       state.texturesWithImages.erase(state.boundTexture);
   }
+}
+
+// --- Vertex arrays -------------------------------------------------------------
+
+void glEnableClientState(GLenum array) {
+  if (array == GL_VERTEX_ARRAY) state.arrayEnabled = true;
+}
+
+void glDisableClientState(GLenum array) {
+  if (array == GL_VERTEX_ARRAY) state.arrayEnabled = false;
+}
+
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+  state.arraySize = size;
+  state.arrayType = type;
+  state.arrayStride = stride;
+  state.arrayPointer = pointer;
+}
+
+// The array's positions with the current normal, colour and texture
+// coordinates, drawn as glBegin and glEnd would; float positions only.
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  if (!state.arrayEnabled || !state.arrayPointer || state.arrayType != GL_FLOAT || count <= 0 ||
+      state.arraySize < 2 || state.arraySize > 4)
+    return;
+  const auto* bytes = static_cast<const unsigned char*>(state.arrayPointer);
+  const GLsizei stride = state.arrayStride ? state.arrayStride : GLsizei(state.arraySize * sizeof(float));
+  state.primitive = mode;
+  state.vertices.clear();
+  for (GLint k = first; k < first + count; ++k) {
+    const auto* p = reinterpret_cast<const float*>(bytes + std::size_t(k) * std::size_t(stride));
+    TVertex vertex = state.current;
+    vertex.position[0] = p[0], vertex.position[1] = p[1];
+    vertex.position[2] = state.arraySize > 2 ? p[2] : 0;
+    state.vertices.push_back(vertex);
+  }
+  Draw();
+  state.vertices.clear();
 }
 
 }  // extern "C"

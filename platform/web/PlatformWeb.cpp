@@ -73,8 +73,20 @@ EM_ASYNC_JS(void, PageErrorBox, (const char* text), {
 EM_ASYNC_JS(void, PageNextFrame, (), {
   await new Promise(resolve => requestAnimationFrame(() => resolve()));
 });
+// Until the time has passed or an event has been posted, whichever comes
+// first (PageWake).
 EM_ASYNC_JS(void, PageSleep, (double milliseconds), {
-  await new Promise(resolve => setTimeout(resolve, milliseconds));
+  await new Promise(resolve => {
+    const timer = setTimeout(resolve, milliseconds);
+    Module.quelvarnWake = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+  });
+  Module.quelvarnWake = null;
+});
+EM_JS(void, PageWake, (), {
+  if (Module.quelvarnWake) Module.quelvarnWake();
 });
 
 void CanvasSize(int& width, int& height) {
@@ -116,11 +128,16 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void quelvarn_post_key(int down, int key, int shift) {
   pendingEvents.push_back({down ? TEvent::KeyDown : TEvent::KeyUp, std::uint16_t(key),
                            TShiftState(shift)});
+  PageWake();
 }
 EMSCRIPTEN_KEEPALIVE void quelvarn_post_char(int character) {
   pendingEvents.push_back({TEvent::Char, std::uint16_t(character), 0});
+  PageWake();
 }
-EMSCRIPTEN_KEEPALIVE void quelvarn_post_resize() { pendingEvents.push_back({TEvent::Resize}); }
+EMSCRIPTEN_KEEPALIVE void quelvarn_post_resize() {
+  pendingEvents.push_back({TEvent::Resize});
+  PageWake();
+}
 }
 
 void WakeMessageLoop() {}
@@ -330,6 +347,15 @@ void RestoreModeAtEnd() { PageRestore(); }
 
 // A page gets no signals.
 bool QuitRequested() { return false; }
+
+// The page shows both streams (page.js).
+void AttachParentConsole() {}
+
+bool ShowCommandLineText(const std::string& text, bool error) {
+  std::FILE* stream = error ? stderr : stdout;
+  const bool written = std::fputs(text.c_str(), stream) >= 0;
+  return std::fflush(stream) == 0 && written;
+}
 
 // --- Files -------------------------------------------------------------------
 

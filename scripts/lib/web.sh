@@ -134,7 +134,12 @@ build_web() {
   [ "${CI:-}" = true ] && werror=ON
   local options
   mapfile -t options < <(web_cmake_options)
+  # The emscripten toolchain searches only its own system's paths; the
+  # views' font header is the build machine's (libstb-dev).
+  local stb
+  stb=$(dpkg-query -L libstb-dev 2>/dev/null | grep -m1 '/stb_easy_font\.h$' || true)
   cmake -S "$ROOT" -B "$WEB_BUILD" "${options[@]}" \
+    ${stb:+-DSTB_EASY_FONT_DIR="$(dirname "$stb")"} \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$WEB_PREFIX" -DCMAKE_FIND_ROOT_PATH="$WEB_PREFIX" \
     -DQUELVARN_WERROR=$werror -DQUELVARN_TESTS=OFF -DQUELVARN_BENCH=OFF "$@" >/dev/null

@@ -121,8 +121,9 @@
   // it: a smaller browser window shrinks it, as a screen would.
   function fitWindow() {
     if (!windowSize || document.fullscreenElement) return;
-    const room = frame.parentElement.clientWidth;
-    const width = Math.max(1, Math.min(windowSize.width, room));
+    // The body's margins; the page's scroll bars do not count, so that one
+    // resize of the browser's window is one of the canvas.
+    const width = Math.max(1, Math.min(windowSize.width, window.innerWidth - 16));
     const height = Math.max(1, Math.min(windowSize.height, window.innerHeight - 16));
     canvas.style.width = width + "px";
     canvas.style.height = height + "px";
