@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -47,6 +48,13 @@ TEST(FloatTextTest, HardCasesReadAsToCharsWritesThem) {
       16777216.0f, 16777218.0f, 123456792.0f, 1234567936.0f, 3.4e10f, 9.999999e9f,
       0.027500002f, 10.0275f, 0.17578208f, 0.17578207f, -3.8000004f, 16.648115f};
   for (float v : cases) EXPECT_EQ(ByPrintf(v), ByToChars(v)) << "bits " << std::hex << Bits(v);
+  // Every power of two and its neighbours: below one the floats lie twice
+  // as close as above, so a shorter decimal may read back where a longer
+  // one on the other side does not.
+  for (int e = -149; e <= 127; ++e)
+    for (float v : {std::ldexp(1.0f, e), std::nextafter(std::ldexp(1.0f, e), 0.0f),
+                    std::nextafter(std::ldexp(1.0f, e), L::infinity())})
+      EXPECT_EQ(ByPrintf(v), ByToChars(v)) << "bits " << std::hex << Bits(v);
 }
 
 TEST(FloatTextTest, RandomFloatsReadAsToCharsWritesThem) {
