@@ -223,11 +223,13 @@ void DecodeRow(const TLayout& l, const std::uint8_t* in, std::uint8_t* out) {
 }  // namespace
 
 TReadResult ReadBmp(std::span<const std::uint8_t> bytes, const std::string& name, int maxSide,
-                    TPicture& target, TImageSize& size) {
+                    TPicture& target, TImageSize& size, const TAdmitRead& admit) {
   const TBmpFile file(bytes, name);
   const TLayout l = ReadLayout(file);
   size = {int(l.width), int(l.rows)};
   if (l.width > maxSide || l.rows > maxSide) return TReadResult::TooLarge;
+  if (admit && !admit(size, bytes.size() + std::uint64_t(l.width) * std::uint64_t(l.rows) * 3))
+    return TReadResult::OverBudget;
 
   TBitmap bitmap;
   bitmap.Width = int(l.width);

@@ -89,10 +89,27 @@ void CmykRowToRgb(const std::uint8_t* cmyk, std::uint8_t* rgb, unsigned width, b
   }
 }
 
+// What libjpeg holds for a whole image's coefficients, which it keeps when the
+// image comes in several scans (progressive, or one scan per component): two
+// bytes each, the blocks of each component padded to whole MCUs. Known once
+// the header and the first scan's header are read.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+  if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    const std::uint64_t h = unsigned(component.h_samp_factor), v = unsigned(component.v_samp_factor);
+    const std::uint64_t across = (component.width_in_blocks + h - 1) / h * h;
+    const std::uint64_t down = (component.height_in_blocks + v - 1) / v * v;
+    bytes += across * down * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 TReadResult ReadJpeg(std::span<const std::uint8_t> bytes, const std::string& name, int maxSide,
-                     TPicture& target, TImageSize& size) {
+                     TPicture& target, TImageSize& size, const TAdmitRead& admit) {
   TDecoder decoder(name);
   jpeg_decompress_struct& info = decoder.Info();
   // An empty buffer is libjpeg's "Empty input file" error.
@@ -104,6 +121,9 @@ TReadResult ReadJpeg(std::span<const std::uint8_t> bytes, const std::string& nam
     return TReadResult::TooLarge;
 
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  if (admit && !admit(size, bytes.size() + std::uint64_t(info.image_width) * info.image_height * 3 +
+                                (cmyk ? std::uint64_t(info.image_width) * 4 : 0) + CoefficientBytes(info)))
+    return TReadResult::OverBudget;
   // Greyscale and YCbCr become RGB inside libjpeg; it refuses what it cannot
   // convert with an error of its own.
   info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;

@@ -15,11 +15,14 @@ namespace {
 }  // namespace
 
 TReadResult ReadPictureFile(const std::string& path, TPictureKind kind, const std::string& name,
-                            int maxSide, TPicture& target, TImageSize& size) {
-  const Platform::TFileBytes file(path);
+                            int maxSide, TPicture& target, TImageSize& size, const TAdmitRead& admit) {
+  Platform::TFileBytes file(path);
   if (!file.Error().empty()) ThrowOpenError(name, file.Error());
-  if (kind == TPictureKind::Bmp) return ReadBmp(file.Bytes(), name, maxSide, target, size);
-  return ReadJpeg(file.Bytes(), name, maxSide, target, size);
+  size = {};
+  if (admit && !admit(size, file.Size())) return TReadResult::OverBudget;
+  if (!file.Read()) throw EFOpenError("Cannot read file \"" + name + "\": " + file.Error() + ".");
+  if (kind == TPictureKind::Bmp) return ReadBmp(file.Bytes(), name, maxSide, target, size, admit);
+  return ReadJpeg(file.Bytes(), name, maxSide, target, size, admit);
 }
 
 }  // namespace Tavrix_f

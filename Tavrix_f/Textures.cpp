@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <set>
 #include <string>
 
@@ -12,6 +13,7 @@
 
 namespace Tavrix_f {
 
+std::uint64_t TextureMemoryHeld = 0;
 OneBased<std::uint16_t, TextureSlotCount> TextureNames;
 OneBased<TTexture, TextureSlotCount> Textures;
 TPicture ScratchPicture;
@@ -31,23 +33,46 @@ const char* FileOfSlot(int slot) {
   return "sphere.jpg";
 }
 
-// The picture's size from its header alone; 0 x 0 when the file is missing,
-// of a kind not read, or unreadable, since its own load reports that in
-// turn. With a limit of 0 the readers stop after the header.
-TImageSize HeaderSize(const std::string& path) {
+// Per texel, once loaded: the slot's RGB texels, and GL's own copy at 4.
+constexpr std::uint64_t kKeptPerTexel = 3 + 4;
+
+// A picture as its header describes it, and what its decode holds at its
+// peak; all 0 when the file is missing, of a kind not read, unreadable, or
+// larger than the budget itself, since its own load reports that in turn.
+struct THeader {
+  TImageSize size;
+  std::uint64_t decodeBytes = 0;
+};
+
+THeader ReadHeader(const std::string& path, int maxSide) {
   const std::string entry = FindPictureEntry(path);
   const std::string upper = UpperCaseAscii(path);
   const std::string extension = ExtensionPart(upper);
   if (entry.empty() || (extension != ".JPG" && extension != ".BMP")) return {};
   const TPictureKind kind = extension == ".JPG" ? TPictureKind::Jpeg : TPictureKind::Bmp;
   TPicture unused;
-  TImageSize size;
+  THeader header;
+  // The read stops once the header has told what the decode would hold.
+  const TAdmitRead look = [&](const TImageSize& size, std::uint64_t bytes) {
+    if (size.Width == 0 && size.Height == 0) return bytes <= TextureMemoryBudget;
+    header.decodeBytes = bytes;
+    return false;
+  };
   try {
-    ReadPictureFile(entry, kind, upper, 0, unused, size);
+    if (ReadPictureFile(entry, kind, upper, maxSide, unused, header.size, look) != TReadResult::OverBudget)
+      return {};  // beyond GL's limit: never decoded
   } catch (...) {
     return {};
   }
-  return size;
+  return header;
+}
+
+// The peak of loading a picture of the texels into a slot that keeps kept
+// bytes a texel, on top of held: the decode, or after it the picture, the
+// slot's texels and GL's copy together.
+std::uint64_t LoadPeak(std::uint64_t held, std::uint64_t decodeBytes, std::uint64_t texels,
+                       std::uint64_t kept) {
+  return held + std::max(decodeBytes, texels * (3 + kept));
 }
 
 std::string Mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
@@ -68,42 +93,40 @@ void LoadTextures() {
 }
 
 void CheckTextureMemory(const std::string& directory) {
-  // Per texel: the slot's RGB rows, and GL's own copy at 4 bytes.
-  constexpr std::uint64_t kBytesPerTexel = 3 + 4;
   const int maxSide = MaxTextureSide();
   struct TNeed {
     std::string path;
-    TImageSize size;
+    THeader header;
     int slots = 0;
     std::uint64_t bytes = 0;
   };
   std::vector<TNeed> needs;
-  std::uint64_t total = 0;
+  std::uint64_t held = 0, total = 0;
   for (int slot = 1; slot <= kLoadedSlots; ++slot) {
     const std::string path = directory + FileOfSlot(slot);
-    if (needs.empty() || needs.back().path != path) needs.push_back({path, HeaderSize(path)});
+    if (needs.empty() || needs.back().path != path) needs.push_back({path, ReadHeader(path, maxSide)});
     TNeed& need = needs.back();
     ++need.slots;
-    // An image beyond GL's limit is never decoded (its slot stays empty).
-    const TImageSize& size = need.size;
-    if (size.Width > maxSide || size.Height > maxSide) continue;
-    const std::uint64_t bytes = std::uint64_t(size.Width) * std::uint64_t(size.Height) * kBytesPerTexel;
-    need.bytes += bytes;
-    total += bytes;
+    const TImageSize& size = need.header.size;
+    const std::uint64_t texels = std::uint64_t(size.Width) * std::uint64_t(size.Height);
+    total = std::max(total, LoadPeak(held, need.header.decodeBytes, texels, kKeptPerTexel));
+    need.bytes += texels * kKeptPerTexel;
+    held += texels * kKeptPerTexel;
   }
   if (total <= TextureMemoryBudget) return;
   const TNeed& worst =
       *std::max_element(needs.begin(), needs.end(), [](const TNeed& a, const TNeed& b) { return a.bytes < b.bytes; });
-  Platform::ShowErrorBox("Picture " + worst.path + " is " + std::to_string(worst.size.Width) + " x " +
-                         std::to_string(worst.size.Height) + " pixels: its " + std::to_string(worst.slots) +
+  Platform::ShowErrorBox("Picture " + worst.path + " is " + std::to_string(worst.header.size.Width) + " x " +
+                         std::to_string(worst.header.size.Height) + " pixels: its " + std::to_string(worst.slots) +
                          (worst.slots == 1 ? " texture" : " textures") + " would need " + Mebibytes(worst.bytes) +
-                         " of memory, the three pictures together " + Mebibytes(total) + ", more than the " +
+                         " of memory, and loading the three pictures " + Mebibytes(total) + " at its peak, more than the " +
                          Mebibytes(TextureMemoryBudget) + " the textures may take. Use smaller pictures.");
   Platform::Halt(1);
 }
 
 void InitTextures() {
   ScratchPicture = TPicture{};
+  TextureMemoryHeld = 0;
   // One name per request, as the slots are numbered.
   for (int k = 1; k <= TextureSlotCount; ++k) {
     GLuint name = 0;
@@ -130,13 +153,22 @@ void InitTextures() {
 void LoadTexture(int slot, const std::string& path, std::uint16_t internalFormat) {
   TTexture& texture = Textures[slot];
   texture.Format = IsRgbaFormat(internalFormat) ? GL_RGBA : GL_RGB;
-  LoadPicture(path, ScratchPicture);
-  texture.FileName = FileNamePart(path);
-  BuildTexels(slot, ScratchPicture);
+  const std::uint64_t kept = (texture.Format == GL_RGBA ? 4 : 3) + 4;
+  try {
+    LoadPicture(path, ScratchPicture, kept);
+    texture.FileName = FileNamePart(path);
+    BuildTexels(slot, ScratchPicture);
+  } catch (const std::bad_alloc&) {
+    ScratchPicture = TPicture{};
+    Platform::ShowErrorBox("Picture " + path + " could not be loaded: the memory ran out (" +
+                           Mebibytes(TextureMemoryHeld) + " held by the textures loaded before it).");
+    Platform::Halt(1);
+  }
   UploadTexture(slot, internalFormat);
+  TextureMemoryHeld += std::uint64_t(texture.Width) * texture.Height * kept;
 }
 
-void LoadPicture(const std::string& path, TPicture& target) {
+void LoadPicture(const std::string& path, TPicture& target, std::uint64_t keptPerTexel) {
   // Messages name the path as it was looked for; the file itself is found
   // in any letter case, and its extension is compared in any case too.
   const std::string entry = FindPictureEntry(path);
@@ -155,7 +187,27 @@ void LoadPicture(const std::string& path, TPicture& target) {
 
   const int maxSide = MaxTextureSide();
   TImageSize size;
-  if (ReadPictureFile(entry, kind, path, maxSide, target, size) == TReadResult::TooLarge) {
+  std::uint64_t peak = 0;
+  TAdmitRead admit;
+  if (keptPerTexel > 0) {
+    // The previous picture's memory is this one's to use.
+    target = TPicture{};
+    admit = [&](const TImageSize& s, std::uint64_t bytes) {
+      peak = LoadPeak(TextureMemoryHeld, bytes, std::uint64_t(s.Width) * std::uint64_t(s.Height), keptPerTexel);
+      return peak <= TextureMemoryBudget;
+    };
+  }
+  const TReadResult result = ReadPictureFile(entry, kind, path, maxSide, target, size, admit);
+  if (result == TReadResult::OverBudget) {
+    const std::string what = size.Width == 0 && size.Height == 0
+                                 ? "a file of " + Mebibytes(peak - TextureMemoryHeld)
+                                 : std::to_string(size.Width) + " x " + std::to_string(size.Height) + " pixels";
+    Platform::ShowErrorBox("Picture " + path + " is " + what + ": loading it would bring the memory of the textures to " +
+                           Mebibytes(peak) + ", more than the " + Mebibytes(TextureMemoryBudget) +
+                           " they may take. Use smaller pictures.");
+    Platform::Halt(1);
+  }
+  if (result == TReadResult::TooLarge) {
     if (tooLargeSaid.insert(path).second)
       std::fprintf(stderr,
                    "Picture %s is %d x %d, larger than the %d texels per side this GL takes: "
@@ -203,6 +255,7 @@ int MaxTextureSide() {
 
 void ResetTextureTables() {
   tooLargeSaid.clear();
+  TextureMemoryHeld = 0;
   TextureNames.Clear();
   Textures.Clear();
   ScratchPicture = TPicture{};

@@ -26,9 +26,15 @@ namespace Tavrix_f {
 
 constexpr int TextureSlotCount = 256;
 
-// The most that the loaded slots may hold, their texels and GL's copies
-// together: 2 GiB.
+// The most that loading the slots may hold at any moment: 2 GiB. Counted
+// are the loaded slots' texels and GL's copies of them (4 bytes a texel),
+// and for the slot being loaded the larger of its decode (the file's bytes,
+// the pixels, the decoder's own buffers) and what follows it (the picture,
+// the slot's texels and GL's copy, all at once).
 constexpr std::uint64_t TextureMemoryBudget = std::uint64_t(2) << 30;
+
+// What the slots loaded so far hold, their texels and GL's copies.
+extern std::uint64_t TextureMemoryHeld;
 
 struct TTexture {
   std::uint32_t Format = 0;  // GL_RGB or GL_RGBA
@@ -54,12 +60,13 @@ extern TTexture ScratchTexture;
 // configures all 256 slots, then loads slots 1 to 21.
 void LoadTextures();
 
-// Adds up, from the headers of the pictures in directory alone, what slots
-// 1 to 21 will hold: per texel the slot's 3 bytes and GL's 4. Above
-// TextureMemoryBudget it shows an error box naming the picture that needs
-// the most, its size in pixels and the memory, and ends the program with
-// exit code 1, before anything is decoded. Pictures that are missing or
-// unreadable count nothing here; their own loads report them.
+// Works out, from the headers of the pictures in directory alone, the peak
+// that loading slots 1 to 21 will reach, as TextureMemoryBudget counts it.
+// Above the budget it shows an error box naming the picture that needs the
+// most, its size in pixels and the memory, and ends the program with exit
+// code 1, before anything is decoded. Pictures that are missing or
+// unreadable count nothing here; their own loads report them, and each load
+// checks its own header again.
 void CheckTextureMemory(const std::string& directory);
 
 // Empties ScratchPicture, asks GL for 256 names one at a time (keeping the
@@ -69,15 +76,22 @@ void InitTextures();
 
 // Loads the image file at path into the slot and uploads it. The slot's
 // layout is RGBA for the internal formats GL_RGBA2, 4, 8 and 16, RGB for
-// every other one.
+// every other one. What the slot holds is added to TextureMemoryHeld. Memory
+// that runs out all the same shows an error box naming the file, and ends
+// the program with exit code 1.
 void LoadTexture(int slot, const std::string& path, std::uint16_t internalFormat);
 
 // Reads the file into target by the extension of the path, in any letter
 // case: ".jpg" as JPEG, ".bmp" as BMP; any other extension leaves target as
 // it was. A missing file shows "Picture <path> not found !!!" in an error
 // box and ends the program with exit code 1. A file that cannot be read
-// raises the reader's exception. Messages name the path as given.
-void LoadPicture(const std::string& path, TPicture& target);
+// raises the reader's exception. Messages name the path as given. With
+// keptPerTexel above 0 (the bytes a texel that the slot will keep, GL's copy
+// included) the load's peak is checked against TextureMemoryBudget on top
+// of TextureMemoryHeld, from the file's size and then from its header; above
+// it an error box says so and the program ends with exit code 1, before the
+// memory is taken.
+void LoadPicture(const std::string& path, TPicture& target, std::uint64_t keptPerTexel = 0);
 
 // Sets the slot's size and fills its texel buffer from the picture.
 void BuildTexels(int slot, const TPicture& picture);

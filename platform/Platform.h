@@ -407,27 +407,43 @@ class TOutputFile {
   bool begun_ = false;
 };
 
-// A regular file's bytes, mapped for reading, so that a reader that refuses a
-// huge file after its header has cost no memory for the rest. Opening never
-// blocks (a FIFO of that name cannot hang it).
+// A regular file's bytes, read into memory of the program's own: a file that
+// changes while the readers work on it cannot change (or, cut short, fault)
+// under them. The constructor opens the file and learns its size, so that a
+// caller can refuse a file too large before it is read; Read reads it.
+// Opening never blocks (a FIFO of that name cannot hang it).
 class TFileBytes {
  public:
   explicit TFileBytes(const std::string& path);
   ~TFileBytes();
   TFileBytes(const TFileBytes&) = delete;
   TFileBytes& operator=(const TFileBytes&) = delete;
-  // Empty after success; otherwise why the file cannot be read, in the
-  // system's words ("Is a directory", "Permission denied").
+  // Empty while all is well; otherwise why the file cannot be read, in the
+  // system's words ("Is a directory", "Permission denied"), or "the file
+  // changed while it was read" when its size or its time of last change
+  // differ after the read from before it.
   const std::string& Error() const { return error_; }
-  std::span<const std::uint8_t> Bytes() const { return {data_, size_}; }
+  // The size the file had when it was opened.
+  std::uint64_t Size() const { return size_; }
+  // Reads the whole file; false with Error set when it cannot, or when the
+  // file changed meanwhile. Throws std::bad_alloc when the memory runs out.
+  bool Read();
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
   struct Native;
 
  private:
+  // The system's steps (Files.cpp of each platform): the bytes read into
+  // into, 0 at the end of the file, -1 on a failure with why; and whether
+  // the file's size and time of last change are still those it was opened
+  // with.
+  long ReadNative(std::uint8_t* into, std::size_t size, std::string& why);
+  bool UnchangedNative();
+
   std::unique_ptr<Native> native_;
   std::string error_;
-  const std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
+  std::uint64_t size_ = 0;
+  std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace Platform

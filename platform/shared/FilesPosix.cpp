@@ -1,10 +1,9 @@
 // Files on POSIX systems (the Linux window, the headless programs and the
 // web build's file systems): entries by lstat and readdir, file bytes by
-// mmap. The executable's path is each system's own (ExecutablePathProc.cpp
+// read. The executable's path is each system's own (ExecutablePathProc.cpp
 // where there is /proc).
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +32,18 @@ std::vector<std::string> DirectoryNames(const std::string& dir) {
 
 struct TFileBytes::Native {
   int fd = -1;
+  struct stat opened {};
 };
+
+namespace {
+
+bool Same(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
 
 TFileBytes::TFileBytes(const std::string& path) : native_(std::make_unique<Native>()) {
   // Non-blocking, so that a FIFO of that name cannot hang the open.
@@ -42,7 +52,7 @@ TFileBytes::TFileBytes(const std::string& path) : native_(std::make_unique<Nativ
     error_ = std::strerror(errno);
     return;
   }
-  struct stat info;
+  struct stat& info = native_->opened;
   if (fstat(native_->fd, &info) != 0) {
     error_ = std::strerror(errno);
     return;
@@ -55,19 +65,25 @@ TFileBytes::TFileBytes(const std::string& path) : native_(std::make_unique<Nativ
     error_ = "Not a regular file";
     return;
   }
-  const std::size_t size = std::size_t(info.st_size);
-  if (size == 0) return;  // nothing to map; the reader sees no bytes
-  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, native_->fd, 0);
-  if (data == MAP_FAILED) {
-    error_ = std::strerror(errno);
-    return;
+  size_ = std::uint64_t(info.st_size);
+}
+
+long TFileBytes::ReadNative(std::uint8_t* into, std::size_t size, std::string& why) {
+  for (;;) {
+    const ssize_t n = read(native_->fd, into, size);
+    if (n >= 0) return long(n);
+    if (errno == EINTR) continue;
+    why = std::strerror(errno);
+    return -1;
   }
-  data_ = static_cast<const std::uint8_t*>(data);
-  size_ = size;
+}
+
+bool TFileBytes::UnchangedNative() {
+  struct stat now;
+  return fstat(native_->fd, &now) == 0 && Same(now, native_->opened);
 }
 
 TFileBytes::~TFileBytes() {
-  if (data_) munmap(const_cast<std::uint8_t*>(data_), size_);
   if (native_->fd >= 0) close(native_->fd);
 }
 

@@ -2,6 +2,8 @@
 // letters work; the program's UTF-8 paths are turned into them here.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/Platform.h"
 #include "platform/win32/Win32Internal.h"
 
@@ -81,7 +83,7 @@ std::vector<std::string> DirectoryNames(const std::string& dir) {
 
 struct TFileBytes::Native {
   HANDLE file = INVALID_HANDLE_VALUE;
-  HANDLE mapping = nullptr;
+  FILETIME written{};
 };
 
 TFileBytes::TFileBytes(const std::string& path) : native_(std::make_unique<Native>()) {
@@ -103,25 +105,29 @@ TFileBytes::TFileBytes(const std::string& path) : native_(std::make_unique<Nativ
     return;
   }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(native_->file, &size)) {
+  if (!GetFileSizeEx(native_->file, &size) || !GetFileTime(native_->file, nullptr, nullptr, &native_->written)) {
     error_ = SystemErrorText(GetLastError());
     return;
   }
-  if (size.QuadPart == 0) return;  // nothing to map; the reader sees no bytes
-  native_->mapping = CreateFileMappingW(native_->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  const void* data =
-      native_->mapping ? MapViewOfFile(native_->mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-  if (!data) {
-    error_ = SystemErrorText(GetLastError());
-    return;
-  }
-  data_ = static_cast<const std::uint8_t*>(data);
-  size_ = std::size_t(size.QuadPart);
+  size_ = std::uint64_t(size.QuadPart);
+}
+
+long TFileBytes::ReadNative(std::uint8_t* into, std::size_t size, std::string& why) {
+  DWORD n = 0;
+  if (ReadFile(native_->file, into, DWORD(std::min<std::size_t>(size, 1u << 30)), &n, nullptr)) return long(n);
+  why = SystemErrorText(GetLastError());
+  return -1;
+}
+
+bool TFileBytes::UnchangedNative() {
+  LARGE_INTEGER size;
+  FILETIME written;
+  return GetFileSizeEx(native_->file, &size) && std::uint64_t(size.QuadPart) == size_ &&
+         GetFileTime(native_->file, nullptr, nullptr, &written) &&
+         CompareFileTime(&written, &native_->written) == 0;
 }
 
 TFileBytes::~TFileBytes() {
-  if (data_) UnmapViewOfFile(data_);
-  if (native_->mapping) CloseHandle(native_->mapping);
   if (native_->file != INVALID_HANDLE_VALUE) CloseHandle(native_->file);
 }
 

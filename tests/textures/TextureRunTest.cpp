@@ -7,7 +7,9 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -266,8 +268,9 @@ TEST_F(TextureRunTest, PicturesClaimingMoreThanTheBudgetStopBeforeDecoding) {
   };
   const auto small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Solid(16, 16, {90, 90, 90}));
   const std::string dirAsFound = fs::canonical(dir.Path()).string() + "/";
-  for (const TClaim claim : {TClaim{8192, "would need 5376 MiB of memory, the three pictures together 9408 MiB"},
-                             TClaim{16384, "would need 21504 MiB of memory, the three pictures together 37632 MiB"}}) {
+  for (const TClaim claim :
+       {TClaim{8192, "would need 5376 MiB of memory, and loading the three pictures 9600 MiB at its peak"},
+        TClaim{16384, "would need 21504 MiB of memory, and loading the three pictures 38400 MiB at its peak"}}) {
     SCOPED_TRACE(claim.side);
     for (const char* name : {"wall.jpg", "pillar.jpg", "sphere.jpg"})
       WriteBytes(Image(name), ImageFixtures::ClaimingSize(small, claim.side, claim.side));
@@ -285,6 +288,49 @@ TEST_F(TextureRunTest, PicturesClaimingMoreThanTheBudgetStopBeforeDecoding) {
                                  claim.says),
               std::string::npos)
         << run->Stderr();
+  }
+}
+
+// One 16384 x 16384 sphere: its slot keeps 1792 MiB, but its load holds the
+// decoded pixels, the slot's texels and GL's copy at once, 2560 MiB, which
+// is what counts. Refused before decoding.
+TEST_F(TextureRunTest, ASphereWhoseLoadWouldPeakAboveTheBudgetStopsBeforeDecoding) {
+  const auto small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Solid(16, 16, {90, 90, 90}));
+  WriteBytes(Image("sphere.jpg"), ImageFixtures::ClaimingSize(small, 16384, 16384));
+  auto run = Start();
+  const Harness::WindowId box = FindShown("Error");
+  ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run->Stderr();
+  const long peak = PeakKilobytes(run->Pid());
+  EXPECT_LT(peak, kPeakKilobytesBeforeDecoding) << "kilobytes at peak";
+  x.Focus(box);
+  x.Tap(XK_Return);
+  EXPECT_EQ(run->Wait(kExitTimeout), 1) << run->Stderr();
+  EXPECT_NE(run->Stderr().find(realDir + "sphere.jpg is 16384 x 16384 pixels: its 1 texture would need 1792 MiB "
+                                         "of memory, and loading the three pictures 256"),
+            std::string::npos)
+      << run->Stderr();
+}
+
+// A picture cut short while the program reads it is a broken file: the box
+// names it and the exit code is 1 (or the program had read it whole before
+// the cut, and runs); never a signal. The sphere, 8192 x 8192 and so a while
+// in decoding, is cut to half its size at moments spread over the start.
+TEST_F(TextureRunTest, APictureCutShortWhileItLoadsIsABrokenFileNeverASignal) {
+  const std::vector<std::uint8_t> sphere =
+      JpegWriter::Encode(8192, 8192, JpegWriter::TSamples::Rgb, ImageFixtures::Pattern(8192, 8192));
+  for (const int ms : {0, 20, 50, 100, 200, 400}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms");
+    WriteBytes(Image("sphere.jpg"), sphere);
+    Harness::Program run({program, {"--frames", "3"}, xvfb.Display(), {}, workDir});
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    fs::resize_file(Image("sphere.jpg"), sphere.size() / 2);
+    const Harness::WindowId box = Harness::WaitForWindowWhileRunning(x, run, "Error", kWindowTimeout);
+    if (box != 0 && x.Focus(box)) x.Tap(XK_Return);
+    const int code = run.Wait(kExitTimeout);
+    EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << "; stderr: " << run.Stderr();
+    if (code == 1) {
+      EXPECT_NE(run.Stderr().find("sphere.jpg"), std::string::npos) << run.Stderr();
+    }
   }
 }
 

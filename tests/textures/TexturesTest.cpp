@@ -3,11 +3,17 @@
 // but the upload itself is seen here.
 #include <GL/gl.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "Tavrix_f/Textures.h"
+#include "platform/Platform.h"
 #include "tests/harness/Harness.h"
 #include "tests/textures/ImageFixtures.h"
 #include "tools/make-images/BmpWriter.h"
@@ -195,6 +201,75 @@ TEST_F(TexturesTest, ImageBeyondSixteenBitsLeavesSlotEmptyWithWarning) {
   EXPECT_EQ(ScratchPicture.Bitmap.Width, 0);
   EXPECT_NE(warning.find("wide.bmp is 65536 x 1"), std::string::npos) << warning;
   EXPECT_EQ(Textures[1].Width, 3);  // the slot before keeps its image
+}
+
+// Each load checks its own header against what the slots loaded before it
+// hold, whatever the check of all three pictures at the start found: a load
+// whose peak would pass the budget is refused before its memory is taken.
+// An 8192 x 8192 picture peaks at 640 MiB in an RGB slot (its pixels, the
+// slot's texels and GL's copy); a 16 x 16 one at 2,560 bytes.
+TEST_F(TexturesTest, EachLoadChecksItsOwnPeakAgainstWhatIsHeld) {
+  const std::vector<std::uint8_t> small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Pattern(16, 16));
+  WriteBytes(In("claim.jpg"), ClaimingSize(small, 8192, 8192));
+  WriteBytes(In("small.jpg"), small);
+  TextureMemoryHeld = TextureMemoryBudget - (std::uint64_t(512) << 20);
+  EXPECT_EXIT(LoadTexture(1, In("claim.jpg"), GL_RGB8), testing::ExitedWithCode(1),
+              "claim.jpg is 8192 x 8192 pixels: loading it would bring the memory of the textures to 2176 "
+              "MiB, more than the 2048 MiB they may take");
+  TextureMemoryHeld = TextureMemoryBudget - 2000;
+  EXPECT_EXIT(LoadTexture(1, In("small.jpg"), GL_RGB8), testing::ExitedWithCode(1),
+              "small.jpg is 16 x 16 pixels: loading it would bring");
+  TextureMemoryHeld = TextureMemoryBudget - small.size() + 1;
+  EXPECT_EXIT(LoadTexture(1, In("small.jpg"), GL_RGB8), testing::ExitedWithCode(1),
+              "small.jpg is a file of 1 MiB: loading it would bring");
+  TextureMemoryHeld = TextureMemoryBudget - 4000;
+  LoadTexture(1, In("small.jpg"), GL_RGB8);
+  EXPECT_EQ(Textures[1].Width, 16);
+  EXPECT_EQ(TextureMemoryHeld, TextureMemoryBudget - 4000 + 16 * 16 * 7);
+}
+
+// Memory that runs out all the same, here under an address space that
+// leaves 64 MiB for the decode of 8192 x 8192 pixels (192 MiB), is named
+// as such, with the file. (A sanitizer's allocator reports the failure
+// itself, and needs far more address space.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(TexturesTest, MemoryThatRunsOutNamesTheFile) {
+  const std::vector<std::uint8_t> small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Pattern(16, 16));
+  WriteBytes(In("claim.jpg"), ClaimingSize(small, 8192, 8192));
+  const auto loadWithLittleMemory = [&] {
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t bytes = rlim_t(pages * std::uint64_t(sysconf(_SC_PAGESIZE)) + (std::uint64_t(64) << 20));
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+    LoadTexture(21, In("claim.jpg"), GL_RGB8);
+  };
+  EXPECT_EXIT(loadWithLittleMemory(), testing::ExitedWithCode(1),
+              "Picture .*claim.jpg could not be loaded: the memory ran out");
+}
+#endif
+
+// The file is read into the program's own memory; one that grew or was cut
+// short between its opening and the end of the read is refused as changed.
+TEST_F(TexturesTest, AFileThatChangesWhileItIsReadIsRefused) {
+  const std::vector<std::uint8_t> bytes(100000, 7);
+  for (const std::uintmax_t size : {std::uintmax_t(50000), std::uintmax_t(100000), std::uintmax_t(150000)}) {
+    SCOPED_TRACE(size);
+    WriteBytes(In("file.jpg"), bytes);
+    Platform::TFileBytes file(In("file.jpg"));
+    ASSERT_EQ(file.Error(), "");
+    EXPECT_EQ(file.Size(), bytes.size());
+    if (size != bytes.size()) std::filesystem::resize_file(In("file.jpg"), size);
+    const bool read = file.Read();
+    if (size == bytes.size()) {
+      EXPECT_TRUE(read) << file.Error();
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.Bytes().begin(), file.Bytes().end()));
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(file.Error(), "the file changed while it was read");
+      EXPECT_TRUE(file.Bytes().empty());
+    }
+  }
 }
 
 TEST(MaxTextureSide, SixteenBitsWithoutContext) { EXPECT_EQ(MaxTextureSide(), 65535); }
