@@ -7,6 +7,7 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrix_f/PictureFile.h"
+#include "tests/TestSupport.h"
 #include "tests/harness/Harness.h"
 #include "tests/textures/ImageFixtures.h"
 #include "tools/make-images/BmpWriter.h"
@@ -314,11 +316,15 @@ TEST_F(TextureRunTest, ASphereWhoseLoadWouldPeakAboveTheBudgetStopsBeforeDecodin
 // A picture cut short while the program reads it is a broken file: the box
 // names it and the exit code is 1 (or the program had read it whole before
 // the cut, and runs); never a signal. The sphere, 8192 x 8192 and so a while
-// in decoding, is cut to half its size at moments spread over the start.
+// in decoding, is cut to half its size at moments spread over the first
+// 0.4 s, six times (QUELVARN_IMAGE_CUTS times in scripts/stress).
 TEST_F(TextureRunTest, APictureCutShortWhileItLoadsIsABrokenFileNeverASignal) {
   const std::vector<std::uint8_t> sphere =
       JpegWriter::Encode(8192, 8192, JpegWriter::TSamples::Rgb, ImageFixtures::Pattern(8192, 8192));
-  for (const int ms : {0, 20, 50, 100, 200, 400}) {
+  const int cuts = std::max(1, int(EnvSetting("QUELVARN_IMAGE_CUTS", 6)));
+  int ran = 0, refused = 0;
+  for (int cut = 0; cut < cuts; ++cut) {
+    const int ms = cut * 400 / cuts;
     SCOPED_TRACE(std::to_string(ms) + " ms");
     WriteBytes(Image("sphere.jpg"), sphere);
     Harness::Program run({program, {"--frames", "3"}, xvfb.Display(), {}, workDir});
@@ -331,7 +337,11 @@ TEST_F(TextureRunTest, APictureCutShortWhileItLoadsIsABrokenFileNeverASignal) {
     if (code == 1) {
       EXPECT_NE(run.Stderr().find("sphere.jpg"), std::string::npos) << run.Stderr();
     }
+    ran += code == 0;
+    refused += code == 1;
   }
+  std::printf("%d cuts: %d ran (read whole before the cut), %d refused with the box, %d other ends\n", cuts, ran,
+              refused, cuts - ran - refused);
 }
 
 // Under the budget nothing changes: one 8192 x 8192 sphere (1.5 GB less

@@ -3,8 +3,10 @@
 // but the upload itself is seen here.
 #include <GL/gl.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -231,8 +233,8 @@ TEST_F(TexturesTest, EachLoadChecksItsOwnPeakAgainstWhatIsHeld) {
 // Memory that runs out all the same, here under an address space that
 // leaves 64 MiB for the decode of 8192 x 8192 pixels (192 MiB), is named
 // as such, with the file. (A sanitizer's allocator reports the failure
-// itself, and needs far more address space.)
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// itself, and needs far more address space; Windows has no such limit.)
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(TexturesTest, MemoryThatRunsOutNamesTheFile) {
   const std::vector<std::uint8_t> small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Pattern(16, 16));
   WriteBytes(In("claim.jpg"), ClaimingSize(small, 8192, 8192));

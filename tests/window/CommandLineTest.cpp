@@ -12,11 +12,13 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "tests/TestSupport.h"
 #include "tests/harness/Harness.h"
 
 namespace {
@@ -333,21 +335,27 @@ TEST_F(CommandLineTest, RecordingIsKeptWhenTheProgramIsTerminated) {
 }
 
 // A quit signal does not wait for a frame that names millions of events:
-// here 64 MiB of presses and releases, all before frame 1, each one recorded
-// as it is delivered. The delivery stops at the signal, and what was
-// delivered is what the recording and the rows hold.
+// here 64 MiB of presses and releases (QUELVARN_REPLAY_MIB in
+// scripts/stress), all before frame 1, each one recorded as it is
+// delivered. The delivery stops at the signal, and what was delivered is
+// what the recording and the rows hold.
 TEST_F(CommandLineTest, QuitSignalStopsAReplayInsideItsFrame) {
+  const std::size_t bytes = std::size_t(EnvSetting("QUELVARN_REPLAY_MIB", 64)) << 20;
   const std::string pair = "1 down Up\n1 up Up\n";
   std::string text;
-  text.reserve(64u << 20);
-  while (text.size() + pair.size() <= (64u << 20)) text += pair;
+  text.reserve(bytes);
+  while (text.size() + pair.size() <= bytes) text += pair;
   WriteAll(Path("many.keys"), text);
   ASSERT_NO_FATAL_FAILURE(Start({"--replay", Path("many.keys").string(), "--record",
                                  Path("rec.keys").string(), "--trace", Path("live.csv").string()}));
   ASSERT_TRUE(Harness::WaitUntil(
       [&] { return std::filesystem::file_size(Path("rec.keys")) > (1u << 20); }, kRunSeconds));
+  const Clock::time_point signalled = Clock::now();
   kill(program_->Pid(), SIGTERM);
-  EXPECT_EQ(program_->Wait(kQuickSeconds), 0) << program_->Stderr();
+  // scripts/stress holds the end to the second a quit may take.
+  EXPECT_EQ(program_->Wait(EnvSetting("QUELVARN_QUIT_SECONDS", kQuickSeconds)), 0) << program_->Stderr();
+  std::printf("%zu MiB replayed: ended %.3f s after SIGTERM\n", bytes >> 20,
+              std::chrono::duration<double>(Clock::now() - signalled).count());
   const std::string recorded = Harness::ReadFile(Path("rec.keys"));
   EXPECT_LT(recorded.size(), text.size()) << "every event was delivered before the end";
   const std::uint64_t frames = LastFrame(Path("live.csv"));
