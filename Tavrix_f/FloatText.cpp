@@ -70,8 +70,10 @@ char* ShortestFloatByPrintf(char* first, char* last, float v) {
   // Scientific: d[.ddd]e±XX, at least two exponent digits, as printf.
   char exp[16];
   std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  // The point appended, not "." + string: GCC 12's -O3 takes that for an
+  // overlapping copy (-Wrestrict, a false alarm).
   const std::string scientific =
-      sign + digitText.substr(0, 1) + (digits > 1 ? "." + digitText.substr(1) : "") + exp;
+      sign + digitText.substr(0, 1) + (digits > 1 ? std::string(".").append(digitText, 1) : "") + exp;
 
   // Fixed: an integer is written exactly (of the integers of its length
   // that read back, v itself is the nearest); otherwise the digits with

@@ -322,7 +322,9 @@ TEST_F(StressTest, StallingReaderGetsWholeRowsAndNeverHoldsTheEnd) {
     const int way = end(random);
     SCOPED_TRACE("run " + std::to_string(run) + ": end " + std::to_string(way) +
                  (readOn ? ", reading on" : ", stalled"));
-    if (way == 3) ASSERT_TRUE(x_->Focus(window_));
+    if (way == 3) {
+      ASSERT_TRUE(x_->Focus(window_));
+    }
     const auto asked = Clock::now();
     switch (way) {
       case 0: ::kill(program_->Pid(), SIGTERM); break;
