@@ -18,8 +18,8 @@ namespace {
 // stb_easy_font's own measure of a line: its letters are at most 7 pixels
 // high above a baseline and reach 2 below it.
 constexpr int kGlyphHeight = 9;
-// Quads a character needs at most, with room to spare.
-constexpr int kQuadsPerCharacter = 16;
+// Quads a character needs at most ("X" has 11), with room to spare.
+constexpr int kQuadsPerCharacter = 12;
 
 }  // namespace
 
@@ -63,14 +63,20 @@ std::vector<TTextLine> HudLayout(const std::vector<std::string>& lines) {
   return laid;
 }
 
+void AppendTextQuads(const TTextLine& line, std::vector<TTextVertex>& quads) {
+  const std::size_t start = quads.size();
+  quads.resize(start + line.Text.size() * kQuadsPerCharacter * 4 + 4);
+  // stb_easy_font stops at the buffer's end (and goes down a line at a
+  // newline, which the heads-up lines do not have).
+  const int made = stb_easy_font_print(float(line.X), float(line.Y), const_cast<char*>(line.Text.c_str()), nullptr,
+                                       quads.data() + start, int((quads.size() - start) * sizeof(TTextVertex)));
+  quads.resize(start + std::size_t(std::max(made, 0)) * 4);
+}
+
 std::vector<TTextVertex> TextQuads(const TTextLine& line) {
-  std::vector<TTextVertex> vertices(line.Text.size() * kQuadsPerCharacter * 4 + 4);
-  // stb_easy_font stops at a newline's line break or the buffer's end; the
-  // heads-up lines have no newline.
-  const int quads = stb_easy_font_print(float(line.X), float(line.Y), const_cast<char*>(line.Text.c_str()),
-                                        nullptr, vertices.data(), int(vertices.size() * sizeof(TTextVertex)));
-  vertices.resize(std::size_t(std::max(quads, 0)) * 4);
-  return vertices;
+  std::vector<TTextVertex> quads;
+  AppendTextQuads(line, quads);
+  return quads;
 }
 
 }  // namespace Tavrix_f

@@ -62,7 +62,10 @@ constexpr int kHudPadding = 3;            // around the text, in its backing
 
 // The lines one under the other from the window's top-left corner.
 std::vector<TTextLine> HudLayout(const std::vector<std::string>& lines);
-// The quads (four vertices each) that draw a line's letters inside its box.
+// The quads (four vertices each) that draw a line's letters inside its box;
+// AppendTextQuads adds them to `quads`, which keeps its storage from frame
+// to frame.
 std::vector<TTextVertex> TextQuads(const TTextLine& line);
+void AppendTextQuads(const TTextLine& line, std::vector<TTextVertex>& quads);
 
 }  // namespace Tavrix_f

@@ -98,8 +98,7 @@ constexpr TColour kNormalArrow = Rgb(255, 128, 0);
 constexpr TColour kBeforeArrow = Rgb(64, 160, 255);
 constexpr TColour kAfterArrow = Rgb(0, 255, 0);
 // The heads-up line.
-constexpr TColour kText = Rgb(255, 255, 255);
-constexpr TColour kTextBacking = Rgb(0, 0, 0);
+constexpr TColour kText = Rgb(255, 255, 255);  // on a black backing
 
 constexpr int kLastOuterWall = 12;  // 1..12 the room's shell, then the pillar
 constexpr float kArrowLength = 3;   // world units
@@ -281,10 +280,19 @@ void DrawMap(const TMapLayout& map) {
   }
   glEnd();
 
+  // The ball flies straight between bounces: its path is the line through
+  // its oldest place kept, the places of its bounces and where it is now.
   glLineWidth(1);
   SetColour(kBallPath);
   glBegin(GL_LINE_STRIP);
-  ForLastFrames(kViewFrames, [](const TFrameNote& n) { MapVertex(n.Ball.x, n.Ball.z); });
+  bool first = true;
+  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
+    if (first) MapVertex(n.Ball.x, n.Ball.z);
+    else if (n.BounceTriangle != 0) MapVertex(n.BounceCentre.x, n.BounceCentre.z);
+    first = false;
+  });
+  const TVector ball = BallCentre();
+  MapVertex(ball.x, ball.z);
   glEnd();
   ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
     if (n.BounceTriangle == 0) return;
@@ -324,7 +332,6 @@ void DrawMap(const TMapLayout& map) {
   glLineWidth(1);
   Square(CamPos.x, CamPos.z, 4 * pixel, kViewer);
 
-  const TVector ball = BallCentre();
   Disc(ball.x, ball.z, 3.5 * pixel, kBallPath);
 
   SetColour(kFrame);
@@ -344,6 +351,25 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point secondStart{};
 int framesThisSecond = 0;
 int framesPerSecond = -1;  // -1: not a whole second yet
+// The text is drawn as one texture, the quads' pixels set on the CPU: a GL
+// quad of its own for each of the text's many tiny quads costs a software
+// GL several times the whole text's pixels. Texel (i, j) is window pixel
+// (i, j), row 0 at the top; the storage lasts from frame to frame.
+constexpr int kHudTextureWidth = 512, kHudTextureHeight = 128;
+std::vector<TTextVertex> hudQuads;
+std::vector<unsigned char> hudPixels;
+GLuint hudTexture = 0;  // made in the first frame that shows the text
+
+// Sets the pixels whose centres the quad covers, as GL fills a quad.
+void FillQuad(const TTextVertex* q) {
+  const float minX = std::min(q[0].X, q[2].X), maxX = std::max(q[0].X, q[2].X);
+  const float minY = std::min(q[0].Y, q[2].Y), maxY = std::max(q[0].Y, q[2].Y);
+  const int x0 = std::max(0, int(std::floor(minX + 0.5f))), x1 = std::min(kHudTextureWidth, int(std::ceil(maxX - 0.5f)));
+  const int y0 = std::max(0, int(std::floor(minY + 0.5f))), y1 = std::min(kHudTextureHeight, int(std::ceil(maxY - 0.5f)));
+  for (int y = y0; y < y1; ++y)
+    std::fill(hudPixels.begin() + std::ptrdiff_t(y) * kHudTextureWidth + x0,
+              hudPixels.begin() + std::ptrdiff_t(y) * kHudTextureWidth + std::max(x0, x1), 255);
+}
 
 void CountFrame() {
   const Clock::time_point now = Clock::now();
@@ -410,22 +436,39 @@ void DrawHud(int width, int height) {
     right = std::max(right, l.X + l.Width);
     bottom = std::max(bottom, l.Y + l.Height);
   }
-  SetColour(kTextBacking);
-  glBegin(GL_QUADS);
-  glVertex3f(float(kHudLeft - kHudPadding), float(kHudTop - kHudPadding), 0);
-  glVertex3f(float(right + kHudPadding), float(kHudTop - kHudPadding), 0);
-  glVertex3f(float(right + kHudPadding), float(bottom + kHudPadding), 0);
-  glVertex3f(float(kHudLeft - kHudPadding), float(bottom + kHudPadding), 0);
-  glEnd();
-  SetColour(kText);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  for (const TTextLine& l : lines) {
-    const std::vector<TTextVertex> quads = TextQuads(l);
-    if (quads.empty()) continue;
-    glVertexPointer(2, GL_FLOAT, sizeof(TTextVertex), quads.data());
-    glDrawArrays(GL_QUADS, 0, GLsizei(quads.size()));
+  // The text on its backing: luminance 255 for the letters, 0 around them.
+  hudQuads.clear();
+  for (const TTextLine& l : lines) AppendTextQuads(l, hudQuads);
+  hudPixels.assign(std::size_t(kHudTextureWidth) * kHudTextureHeight, 0);
+  for (std::size_t q = 0; q + 3 < hudQuads.size(); q += 4) FillQuad(&hudQuads[q]);
+  if (hudTexture == 0) {
+    glGenTextures(1, &hudTexture);
+    glBindTexture(GL_TEXTURE_2D, hudTexture);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
   }
-  glDisableClientState(GL_VERTEX_ARRAY);
+  glBindTexture(GL_TEXTURE_2D, hudTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, kHudTextureWidth, kHudTextureHeight, 0, GL_LUMINANCE,
+               GL_UNSIGNED_BYTE, hudPixels.data());
+  // The backing's box, at most the texture's; white times the texel.
+  const int left = kHudLeft - kHudPadding, top = kHudTop - kHudPadding;
+  const int boxRight = std::min(right + kHudPadding, kHudTextureWidth);
+  const int boxBottom = std::min(bottom + kHudPadding, kHudTextureHeight);
+  const auto corner = [](int x, int y) {
+    glTexCoord2f(float(x) / kHudTextureWidth, float(y) / kHudTextureHeight);
+    glVertex3f(float(x), float(y), 0);
+  };
+  SetColour(kText);
+  glEnable(GL_TEXTURE_2D);
+  glBegin(GL_QUADS);
+  corner(left, top);
+  corner(boxRight, top);
+  corner(boxRight, boxBottom);
+  corner(left, boxBottom);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
 }
 
 }  // namespace
@@ -512,6 +555,9 @@ void ResetViews() {
   secondStart = {};
   framesThisSecond = 0;
   framesPerSecond = -1;
+  hudQuads = {};
+  hudPixels = {};
+  hudTexture = 0;  // the context it was made in goes with the program
 }
 
 }  // namespace Tavrix_f

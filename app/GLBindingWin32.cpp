@@ -36,8 +36,7 @@
   X(glPixelStorei) X(glPopMatrix) X(glPushMatrix) X(glReadPixels) X(glRotatef)              \
   X(glShadeModel) X(glTexCoord2f) X(glTexEnvf) X(glTexImage2D) X(glTexParameterf)           \
   X(glTranslatef) X(glVertex3f) X(glViewport) X(glFinish) X(glGetError)                     \
-  X(glOrtho) X(glLineWidth) X(glEnableClientState) X(glDisableClientState)                  \
-  X(glVertexPointer) X(glDrawArrays)                                                        \
+  X(glOrtho) X(glLineWidth)                                                                 \
   X(wglCreateContext) X(wglDeleteContext) X(wglMakeCurrent) X(wglGetCurrentContext)      \
   X(wglGetProcAddress)
 

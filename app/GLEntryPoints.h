@@ -20,10 +20,7 @@
   X(void, glClearColor, (GLclampf r, GLclampf g, GLclampf b, GLclampf a), (r, g, b, a))       \
   X(void, glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b))                            \
   X(void, glDisable, (GLenum cap), (cap))                                                     \
-  X(void, glDisableClientState, (GLenum array), (array))                                      \
-  X(void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))      \
   X(void, glEnable, (GLenum cap), (cap))                                                      \
-  X(void, glEnableClientState, (GLenum array), (array))                                       \
   X(void, glFlush, (), ())                                                                    \
   X(void, glGenTextures, (GLsizei n, GLuint * textures), (n, textures))                       \
   X(void, glGetIntegerv, (GLenum pname, GLint * params), (pname, params))                     \
@@ -52,8 +49,6 @@
     (target, pname, param))                                                                   \
   X(void, glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                         \
   X(void, glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))                           \
-  X(void, glVertexPointer, (GLint size, GLenum type, GLsizei stride, const GLvoid* pointer),  \
-    (size, type, stride, pointer))                                                            \
   X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 
 #define QUELVARN_FRAME_GLU_ENTRY_POINTS(X)                                                    \
