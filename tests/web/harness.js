@@ -1,77 +1,23 @@
 // The web suite's harness: the page served from build-web/page/ by a server
 // of the test's own on 127.0.0.1 (files can be replaced or taken away per
 // test), the system's Chromium headless through puppeteer-core, and the
-// pixels of a frame read back inside that frame (window.quelvarn.frame).
+// pixels of a frame read back inside that frame (window.quelvarn.frame),
+// as scripts/lib/web-page.js gives them.
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
 const zlib = require("zlib");
-const puppeteer = require("puppeteer-core");
+const { serve, launch: launchChromium, frame } = require("../../scripts/lib/web-page");
 
 const WEB_BUILD = process.env.QUELVARN_WEB_BUILD;
 const LINUX_BUILD = process.env.QUELVARN_LINUX_BUILD;
 const PAGE_DIR = WEB_BUILD && path.join(WEB_BUILD, "page");
-const CHROMIUM = process.env.QUELVARN_CHROMIUM || "/usr/bin/chromium";
 // A loaded machine starts Chromium and SwiftShader slowly.
 const TIMEOUT = 90000;
 
-const TYPES = {
-  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-  ".jpg": "image/jpeg", ".bmp": "image/bmp", ".keys": "text/plain",
-};
-
-// A static server of dir; files[name] replaces a file of that name (null:
-// not there).
-function serve(dir, files = {}) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname).slice(1) ||
-                 "index.html";
-    const send = data => {
-      response.writeHead(200, { "Content-Type": TYPES[path.extname(name)] || "application/octet-stream" });
-      response.end(data);
-    };
-    if (name in files) {
-      if (files[name] === null) {
-        response.writeHead(404);
-        response.end();
-      } else {
-        send(files[name]);
-      }
-      return;
-    }
-    const file = path.join(dir, name);
-    if (!file.startsWith(dir + path.sep)) {
-      response.writeHead(403);
-      response.end();
-      return;
-    }
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-      } else {
-        send(data);
-      }
-    });
-  });
-  return new Promise(resolve => {
-    server.listen(0, "127.0.0.1", () => resolve({
-      url: `http://127.0.0.1:${server.address().port}/`,
-      close: () => new Promise(done => { server.closeAllConnections?.(); server.close(done); }),
-    }));
-  });
-}
-
-const CHROMIUM_ARGS = ["--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-                       "--enable-unsafe-swiftshader", "--mute-audio", "--no-first-run"];
-
 function launch(extraArgs = [], viewport = { width: 800, height: 600 }) {
-  return puppeteer.launch({
-    executablePath: CHROMIUM, headless: "new", args: [...CHROMIUM_ARGS, ...extraArgs],
-    defaultViewport: viewport, protocolTimeout: TIMEOUT,
-  });
+  return launchChromium(extraArgs, viewport, TIMEOUT);
 }
 
 // The page with the query string; files as for serve. Returns the page, its
@@ -92,18 +38,6 @@ async function open(query = "", { files = {}, args = [], viewport } = {}) {
       await server.close();
     },
   };
-}
-
-// Frame n's pixels (the next frame's without n): width, height and RGBA
-// rows from the top.
-async function frame(page, n) {
-  const shot = await page.evaluate(k => window.quelvarn.frame(k), n || 0);
-  const bottomUp = Buffer.from(shot.pixels, "base64");
-  const row = shot.width * 4;
-  const data = Buffer.alloc(bottomUp.length);
-  for (let y = 0; y < shot.height; ++y)
-    bottomUp.copy(data, y * row, (shot.height - 1 - y) * row, (shot.height - y) * row);
-  return { width: shot.width, height: shot.height, frame: shot.frame, data };
 }
 
 function pixel(image, x, y) {
