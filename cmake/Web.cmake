@@ -30,10 +30,11 @@ function(quelvarn_node_program target)
     -sALLOW_MEMORY_GROWTH=1)
 endfunction()
 
-# quelvarn_web_page(TARGET): the program as the page's module, in
+# quelvarn_web_page(TARGET PAGE): the program as a page's module, in
 # build-web/page/ beside the page's own files and the images, which the
-# page fetches by name from its own folder.
-function(quelvarn_web_page target)
+# page fetches by name from its own folder; PAGE (index.html for quelvarn)
+# loads it.
+function(quelvarn_web_page target page)
   set(page_dir ${CMAKE_BINARY_DIR}/page)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${page_dir})
   # Asyncify lets the frame loop's waits hand the page back to the browser;
@@ -43,9 +44,12 @@ function(quelvarn_web_page target)
     -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
     "-sEXPORTED_RUNTIME_METHODS=[FS,ccall,stringToUTF8,lengthBytesUTF8]"
     "-sEXPORTED_FUNCTIONS=[_main,_malloc]")
-  foreach(file index.html page.js)
-    configure_file(${PROJECT_SOURCE_DIR}/platform/web/page/${file} ${page_dir}/${file} COPYONLY)
-  endforeach()
+  set(QUELVARN_PAGE_PROGRAM ${target})
+  configure_file(${PROJECT_SOURCE_DIR}/platform/web/page/index.html ${page_dir}/${page} @ONLY)
+  if(TARGET quelvarn-page-images)
+    return()
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/platform/web/page/page.js ${page_dir}/page.js COPYONLY)
   if(QUELVARN_LINUX_BUILD)
     set(images ${page_dir}/wall.jpg ${page_dir}/pillar.jpg ${page_dir}/sphere.jpg)
     add_custom_command(
@@ -55,5 +59,7 @@ function(quelvarn_web_page target)
       COMMENT "Generating the demo's textures beside the page"
       VERBATIM)
     add_custom_target(quelvarn-page-images ALL DEPENDS ${images})
+  else()
+    add_custom_target(quelvarn-page-images)
   endif()
 endfunction()

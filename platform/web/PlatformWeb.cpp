@@ -85,6 +85,15 @@ EM_ASYNC_JS(void, PageSleep, (double milliseconds), {
   });
   Module.quelvarnWake = null;
 });
+// A moment for the browser: the tasks waiting now run (events, drawing),
+// with no timer's delay.
+EM_ASYNC_JS(void, PageYield, (), {
+  await new Promise(resolve => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+});
 EM_JS(void, PageWake, (), {
   if (Module.quelvarnWake) Module.quelvarnWake();
 });
@@ -268,7 +277,10 @@ void TApplication::Run() {
   RestoreUserDisplayMode();
 }
 
+// A loop of the caller's own sees new events, and its frames are shown,
+// only if the browser has its turn: so it gets a moment first.
 void TApplication::ProcessMessages() {
+  PageYield();
   DispatchEvents();
   if (terminateRequested) terminated_ = true;
 }

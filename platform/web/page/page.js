@@ -16,7 +16,9 @@
   // The program lives in the page's folder, and so do its images: paths
   // and messages name files by the URLs the page fetches them from.
   const base = new URL(".", location.href);
-  const programPath = new URL("quelvarn", base).href;
+  // The program this page runs (index.html: quelvarn).
+  const program = document.currentScript.dataset.program || "quelvarn";
+  const programPath = new URL(program, base).href;
   const IMAGES = ["wall.jpg", "pillar.jpg", "sphere.jpg"];
   const TRACE_FILE = "trace.csv", RECORD_FILE = "record.keys";
 
@@ -206,7 +208,7 @@
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     },
     frameDrawn() {
-      page.frames++;
+      if (page.frames++ === 0) page.firstFrameMs = performance.now();
       for (let i = 0; i < frameWaiters.length; ) {
         const waiter = frameWaiters[i];
         if (page.frames >= waiter.frame) {
@@ -248,6 +250,8 @@
   // pixels of frame n (or the next one drawn) read inside that frame.
   window.quelvarn = {
     get frames() { return page.frames; },
+    // Milliseconds from the navigation's start to the first frame drawn.
+    get firstFrameMs() { return page.firstFrameMs; },
     frame(n) {
       return new Promise(resolve => frameWaiters.push({ frame: n || page.frames + 1, resolve }));
     },
@@ -286,7 +290,7 @@
 
   async function start() {
     const line = commandLine();
-    const urls = [new URL("quelvarn.wasm", base).href, ...IMAGES.map(n => new URL(n, base).href)];
+    const urls = [new URL(program + ".wasm", base).href, ...IMAGES.map(n => new URL(n, base).href)];
     let replayUrl = null;
     if (line.replay) {
       replayUrl = new URL(line.replay, base);
@@ -300,7 +304,7 @@
     }
     const files = await fetchAll(urls);
     if (!files[0]) {
-      showMessage("quelvarn: quelvarn.wasm could not be loaded from " + urls[0]);
+      showMessage(`quelvarn: ${program}.wasm could not be loaded from ${urls[0]}`);
       say("");
       return;
     }
@@ -320,7 +324,7 @@
       onRuntimeInitialized: () => run(line),
     };
     const script = document.createElement("script");
-    script.src = "quelvarn.js";
+    script.src = program + ".js";
     document.body.appendChild(script);
   }
 
