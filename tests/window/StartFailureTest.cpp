@@ -73,6 +73,9 @@ TEST(StartFailure, AProgramDirectoryThatCannotBeReadSaysTheSystemsReason) {
   GTEST_SKIP() << "a sanitizer's run time cannot start without /proc";
 #endif
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a mount namespace";
+  const Harness::RunResult probe =
+      Harness::Run({"unshare", {"--mount", "--propagation", "private", "true"}, "", {}, {}}, kExitTimeout);
+  if (probe.ExitCode != 0) GTEST_SKIP() << "no mount namespace here: " << probe.Stderr;
   Harness::Xvfb xvfb;
   Harness::XClient x(xvfb.Display());
   Harness::TempDir dir;
