@@ -420,8 +420,8 @@ class TFileBytes {
   TFileBytes& operator=(const TFileBytes&) = delete;
   // Empty while all is well; otherwise why the file cannot be read, in the
   // system's words ("Is a directory", "Permission denied"), or "the file
-  // changed while it was read" when its size or its time of last change
-  // differ after the read from before it.
+  // changed while it was read" when its size or its time of last write
+  // differ after the read from before it, or it ended early or went on.
   const std::string& Error() const { return error_; }
   // The size the file had when it was opened.
   std::uint64_t Size() const { return size_; }
@@ -435,7 +435,7 @@ class TFileBytes {
  private:
   // The system's steps (Files.cpp of each platform): the bytes read into
   // into, 0 at the end of the file, -1 on a failure with why; and whether
-  // the file's size and time of last change are still those it was opened
+  // the file's size and time of last write are still those it was opened
   // with.
   long ReadNative(std::uint8_t* into, std::size_t size, std::string& why);
   bool UnchangedNative();

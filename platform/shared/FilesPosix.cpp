@@ -37,10 +37,13 @@ struct TFileBytes::Native {
 
 namespace {
 
+// The same contents as far as the system tells: size and time of the last
+// write. (Not the time of the last change: replacing the file under its
+// name, as an editor saves, changes that of the old file without touching
+// the bytes read from it.)
 bool Same(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The real program with bad images beside it, each run under a private Xvfb:
 // what it says, which box it shows, its exit code, and that the images that
 // do load reach the screen.
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrix_f/PictureFile.h"
+#include "Tavrix_f/Textures.h"
 #include "tests/TestSupport.h"
 #include "tests/harness/Harness.h"
 #include "tests/textures/ImageFixtures.h"
@@ -342,6 +345,48 @@ TEST_F(TextureRunTest, APictureCutShortWhileItLoadsIsABrokenFileNeverASignal) {
   }
   std::printf("%d cuts: %d ran (read whole before the cut), %d refused with the box, %d other ends\n", cuts, ran,
               refused, cuts - ran - refused);
+}
+
+// wall.jpg is replaced, by a tiny file claiming 8192 x 8192, as soon as the
+// check at the start has read its header (the file's first close): the
+// check saw a picture of 1024 x 1024, and the loads of the walls after the
+// first one or two (each takes a while to decode) read the claim.
+// Each load checks its own header against what the slots before it hold,
+// so the memory stays within the budget (plus the program's own) and the
+// box names the picture that would pass it; taken on trust, as before,
+// eleven or twelve claims would be decoded, about 5 GB.
+TEST_F(TextureRunTest, APictureReplacedAfterTheCheckStaysInTheBudget) {
+  const auto small = JpegWriter::Encode(16, 16, JpegWriter::TSamples::Rgb, Solid(16, 16, {90, 90, 90}));
+  WriteBytes(Image("wall.jpg"),
+             JpegWriter::Encode(1024, 1024, JpegWriter::TSamples::Rgb, ImageFixtures::Pattern(1024, 1024)));
+  WriteBytes(Image("claim.jpg"), ImageFixtures::ClaimingSize(small, 8192, 8192));
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, Image("wall.jpg").c_str(), IN_CLOSE_NOWRITE), 0);
+  Harness::Program run({program, {"--frames", "3"}, xvfb.Display(), {}, workDir});
+  pollfd closed{watch, POLLIN, 0};
+  ASSERT_EQ(poll(&closed, 1, int(kWindowTimeout * 1000)), 1) << "wall.jpg was never read";
+  fs::rename(Image("claim.jpg"), Image("wall.jpg"));
+  close(watch);
+  long peak = 0;
+  Harness::WindowId box = 0;
+  while (run.Running() && box == 0) {
+    peak = std::max(peak, PeakKilobytes(run.Pid()));
+    const Harness::WindowId found = x.FindWindow("Error", 0);
+    if (found != 0 && x.Viewable(found)) box = found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  peak = std::max(peak, PeakKilobytes(run.Pid()));
+  std::printf("peak %ld kB\n", peak);
+  EXPECT_LT(peak, long(Tavrix_f::TextureMemoryBudget >> 10) + kPeakKilobytesBeforeDecoding) << "kilobytes at peak";
+  ASSERT_NE(box, 0u) << "no error box; exit code " << run.Wait(0) << "; stderr: " << run.Stderr();
+  x.Focus(box);
+  x.Tap(XK_Return);
+  EXPECT_EQ(run.Wait(kExitTimeout), 1) << run.Stderr();
+  EXPECT_NE(run.Stderr().find(realDir + "wall.jpg is 8192 x 8192 pixels: loading it would bring the memory of the "
+                                        "textures to "),
+            std::string::npos)
+      << run.Stderr();
 }
 
 // Under the budget nothing changes: one 8192 x 8192 sphere (1.5 GB less
