@@ -49,11 +49,12 @@ bool TakeIfClosed(int fd) {
 
 }  // namespace
 
-std::vector<std::string> Arguments(int, char**) {
+std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> args;
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!wide) return args;
+  // Only a system out of memory refuses; the ANSI arguments are all there is.
+  if (!wide) return {argv + (argc > 0 ? 1 : 0), argv + argc};
   for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
   LocalFree(wide);
   return args;
