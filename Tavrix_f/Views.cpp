@@ -203,49 +203,38 @@ std::vector<TPoint> CornersAround(int first, int last) {
   return corners;
 }
 
-void Polygon(const std::vector<TPoint>& corners, TColour colour) {
+// The top view's shapes go into a few batches of one kind each (filled
+// triangles, lines of one width), drawn in layers: a software GL pays for
+// every batch far more than for its vertices.
+
+// A convex polygon as triangles, inside glBegin(GL_TRIANGLES).
+void Fan(const std::vector<TPoint>& corners, TColour colour) {
   SetColour(colour);
-  glBegin(GL_POLYGON);
-  for (TPoint p : corners) MapVertex(p.x, p.z);
-  glEnd();
+  for (std::size_t k = 1; k + 1 < corners.size(); ++k) {
+    MapVertex(corners[0].x, corners[0].z);
+    MapVertex(corners[k].x, corners[k].z);
+    MapVertex(corners[k + 1].x, corners[k + 1].z);
+  }
 }
 
-// A filled disc, diamond or square of radius r (world units) at (x, z).
-void Disc(double x, double z, double r, TColour colour) {
-  SetColour(colour);
-  glBegin(GL_POLYGON);
+// A disc, diamond or square of radius r (world units) at (x, z).
+std::vector<TPoint> DiscAt(double x, double z, double r) {
+  std::vector<TPoint> points;
   for (int k = 0; k < 16; ++k) {
     const double a = k * 3.14159265358979323846 / 8;
-    MapVertex(x + r * std::cos(a), z + r * std::sin(a));
+    points.push_back({x + r * std::cos(a), z + r * std::sin(a)});
   }
-  glEnd();
+  return points;
 }
-void Diamond(double x, double z, double r, TColour colour) {
-  SetColour(colour);
-  glBegin(GL_POLYGON);
-  MapVertex(x, z - r);
-  MapVertex(x + r, z);
-  MapVertex(x, z + r);
-  MapVertex(x - r, z);
-  glEnd();
+std::vector<TPoint> DiamondAt(double x, double z, double r) { return {{x, z - r}, {x + r, z}, {x, z + r}, {x - r, z}}; }
+std::vector<TPoint> SquareAt(double x, double z, double r) {
+  return {{x - r, z - r}, {x + r, z - r}, {x + r, z + r}, {x - r, z + r}};
 }
-void Square(double x, double z, double r, TColour colour) {
-  SetColour(colour);
-  glBegin(GL_POLYGON);
-  MapVertex(x - r, z - r);
-  MapVertex(x + r, z - r);
-  MapVertex(x + r, z + r);
-  MapVertex(x - r, z + r);
-  glEnd();
-}
-void Cross(double x, double z, double r, TColour colour) {
-  SetColour(colour);
-  glBegin(GL_LINES);
-  MapVertex(x - r, z - r);
-  MapVertex(x + r, z + r);
-  MapVertex(x - r, z + r);
-  MapVertex(x + r, z - r);
-  glEnd();
+
+// A line from a to b, inside glBegin(GL_LINES).
+void Segment(double ax, double az, double bx, double bz) {
+  MapVertex(ax, az);
+  MapVertex(bx, bz);
 }
 
 void DrawMap(const TMapLayout& map) {
@@ -258,9 +247,12 @@ void DrawMap(const TMapLayout& map) {
   glLoadIdentity();
   const double pixel = (double(map.MaxX) - map.MinX) / map.Width;  // world units
 
-  Square((map.MinX + map.MaxX) / 2.0, (map.MinZ + map.MaxZ) / 2.0, (map.MaxX - map.MinX) / 2.0 + pixel, kPaper);
-  Polygon(CornersAround(1, kLastOuterWall), kFloor);
-  Polygon(CornersAround(kLastOuterWall + 1, WallCount), kPillarFill);
+  glBegin(GL_TRIANGLES);
+  Fan(SquareAt((map.MinX + map.MaxX) / 2.0, (map.MinZ + map.MaxZ) / 2.0, (map.MaxX - map.MinX) / 2.0 + pixel), kPaper);
+  Fan(CornersAround(1, kLastOuterWall), kFloor);
+  Fan(CornersAround(kLastOuterWall + 1, WallCount), kPillarFill);
+  glEnd();
+
   glLineWidth(3);
   glBegin(GL_LINES);
   for (int i = 1; i <= WallCount; ++i) {
@@ -275,72 +267,78 @@ void DrawMap(const TMapLayout& map) {
         const double d = std::hypot(double(v[j]->x) - v[k]->x, double(v[j]->z) - v[k]->z);
         if (d > best) best = d, a = j, b = k;
       }
-    MapVertex(v[a]->x, v[a]->z);
-    MapVertex(v[b]->x, v[b]->z);
+    Segment(v[a]->x, v[a]->z, v[b]->x, v[b]->z);
   }
   glEnd();
 
-  // The ball flies straight between bounces: its path is the line through
-  // its oldest place kept, the places of its bounces and where it is now.
-  glLineWidth(1);
-  SetColour(kBallPath);
-  glBegin(GL_LINE_STRIP);
-  bool first = true;
-  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
-    if (first) MapVertex(n.Ball.x, n.Ball.z);
-    else if (n.BounceTriangle != 0) MapVertex(n.BounceCentre.x, n.BounceCentre.z);
-    first = false;
-  });
-  const TVector ball = BallCentre();
-  MapVertex(ball.x, ball.z);
-  glEnd();
-  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
-    if (n.BounceTriangle == 0) return;
-    if (FloorOrCeiling(n.BounceTriangle))
-      Diamond(n.BounceCentre.x, n.BounceCentre.z, 3 * pixel, kFloorBounce);
-    else
-      Disc(n.BounceCentre.x, n.BounceCentre.z, 2.5 * pixel, kWallBounce);
-  });
-  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
-    if (n.StepRefused || n.PushRefused) Cross(n.Viewer.x, n.Viewer.z, 3 * pixel, kRefused);
-  });
-
-  // The viewer: its heading h looks along (-sin h, -cos h) in x and z; the
+  // The viewer's heading h looks along (-sin h, -cos h) in x and z; the
   // field of view's edges lie half the horizontal angle to either side.
   const double rad = double(CamRot.y) * 3.14159265358979323846 / 180;
   const double aspect = double(Form1->ClientWidth()) / Form1->ClientHeight();
   const double half = std::atan(std::tan(double(FieldOfView) * 3.14159265358979323846 / 360) * aspect);
   const double reach = 60 * pixel;
-  SetColour(kViewer);
-  glBegin(GL_LINES);
-  for (double side : {-half, half}) {
-    MapVertex(CamPos.x, CamPos.z);
-    MapVertex(CamPos.x - std::sin(rad + side) * reach, CamPos.z - std::cos(rad + side) * reach);
-  }
-  glEnd();
   const double dx = -std::sin(rad), dz = -std::cos(rad), arrow = 14 * pixel, head = 5 * pixel;
+  const TVector ball = BallCentre();
+
+  glLineWidth(1);
+  glBegin(GL_LINES);
+  SetColour(kFrame);
+  const double in = pixel / 2, x0 = map.MinX + in, x1 = map.MaxX - in, z0 = map.MinZ + in, z1 = map.MaxZ - in;
+  Segment(x0, z0, x1, z0);
+  Segment(x1, z0, x1, z1);
+  Segment(x1, z1, x0, z1);
+  Segment(x0, z1, x0, z0);
+  // The ball flies straight between bounces: its path is the line through
+  // its oldest place kept, the places of its bounces and where it is now.
+  SetColour(kBallPath);
+  bool first = true;
+  TVector from{};
+  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
+    if (first) {
+      from = n.Ball;
+      first = false;
+    } else if (n.BounceTriangle != 0) {
+      Segment(from.x, from.z, n.BounceCentre.x, n.BounceCentre.z);
+      from = n.BounceCentre;
+    }
+  });
+  if (!first) Segment(from.x, from.z, ball.x, ball.z);
+  SetColour(kRefused);
+  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
+    if (!n.StepRefused && !n.PushRefused) return;
+    const double r = 3 * pixel;
+    Segment(n.Viewer.x - r, n.Viewer.z - r, n.Viewer.x + r, n.Viewer.z + r);
+    Segment(n.Viewer.x - r, n.Viewer.z + r, n.Viewer.x + r, n.Viewer.z - r);
+  });
+  SetColour(kViewer);
+  for (double side : {-half, half})
+    Segment(CamPos.x, CamPos.z, CamPos.x - std::sin(rad + side) * reach, CamPos.z - std::cos(rad + side) * reach);
+  glEnd();
+
+  glBegin(GL_TRIANGLES);
+  ForLastFrames(kViewFrames, [&](const TFrameNote& n) {
+    if (n.BounceTriangle == 0) return;
+    if (FloorOrCeiling(n.BounceTriangle))
+      Fan(DiamondAt(n.BounceCentre.x, n.BounceCentre.z, 3 * pixel), kFloorBounce);
+    else
+      Fan(DiscAt(n.BounceCentre.x, n.BounceCentre.z, 2.5 * pixel), kWallBounce);
+  });
+  glEnd();
+
   glLineWidth(2);
   glBegin(GL_LINES);
-  MapVertex(CamPos.x, CamPos.z);
-  MapVertex(CamPos.x + dx * arrow, CamPos.z + dz * arrow);
-  glEnd();
-  glBegin(GL_TRIANGLES);
-  MapVertex(CamPos.x + dx * (arrow + head), CamPos.z + dz * (arrow + head));
-  MapVertex(CamPos.x + dx * arrow - dz * head, CamPos.z + dz * arrow + dx * head);
-  MapVertex(CamPos.x + dx * arrow + dz * head, CamPos.z + dz * arrow - dx * head);
+  SetColour(kViewer);
+  Segment(CamPos.x, CamPos.z, CamPos.x + dx * arrow, CamPos.z + dz * arrow);
   glEnd();
   glLineWidth(1);
-  Square(CamPos.x, CamPos.z, 4 * pixel, kViewer);
 
-  Disc(ball.x, ball.z, 3.5 * pixel, kBallPath);
-
-  SetColour(kFrame);
-  glBegin(GL_LINE_LOOP);
-  const double in = pixel / 2;
-  MapVertex(map.MinX + in, map.MinZ + in);
-  MapVertex(map.MaxX - in, map.MinZ + in);
-  MapVertex(map.MaxX - in, map.MaxZ - in);
-  MapVertex(map.MinX + in, map.MaxZ - in);
+  glBegin(GL_TRIANGLES);
+  Fan({{CamPos.x + dx * (arrow + head), CamPos.z + dz * (arrow + head)},
+       {CamPos.x + dx * arrow - dz * head, CamPos.z + dz * arrow + dx * head},
+       {CamPos.x + dx * arrow + dz * head, CamPos.z + dz * arrow - dx * head}},
+      kViewer);
+  Fan(SquareAt(CamPos.x, CamPos.z, 4 * pixel), kViewer);
+  Fan(DiscAt(ball.x, ball.z, 3.5 * pixel), kBallPath);
   glEnd();
 }
 
