@@ -11,11 +11,13 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -281,9 +283,14 @@ TEST_P(StalledReader, HoldsNeitherTheFramesNorTheEnd) {
   ASSERT_GE(reader, 0);
   xvfb_ = std::make_unique<Harness::Xvfb>();
   ASSERT_NO_FATAL_FAILURE(StartAndWaitForFrame(xvfb_->Display(), {"--trace", fifo.string()}));
+  // Full: the program writes pieces of up to PIPE_BUF bytes whole, so less
+  // than that is left free.
+  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
   int queued = 0;
-  ASSERT_TRUE(Harness::WaitUntil([&] { return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 60000; },
-                                 kStartSeconds))
+  ASSERT_TRUE(Harness::WaitUntil(
+      [&] { return ::ioctl(reader, FIONREAD, &queued) == 0 && queued > std::max(capacity - PIPE_BUF, 0); },
+      kStartSeconds))
       << queued << " bytes in the pipe; stderr: " << program_->Stderr();
   const Harness::Image full = x_->Grab(window_);
   EXPECT_TRUE(Harness::WaitUntil([&] { return Differs(x_->Grab(window_), full); }, kExitSeconds))
