@@ -10,8 +10,8 @@
 //   bit explicit, as the x87 registers do. +, -, *, / and Sqrt round the
 //   exact result to 64 bits, to nearest with ties to even: the x87's default
 //   precision control and rounding, and what fadd, fmul, fdiv and fsqrt give.
-// - Conversion from float, double or int is exact; to float it rounds to
-//   nearest even once, from the 64-bit value, as fstp to a float does.
+// - Conversion from float, double or int is exact; to float or double it
+//   rounds to nearest even once, from the 64-bit value, as fstp does.
 // - Ordered comparisons with a NaN are false. An invalid operation (0/0,
 //   inf - inf, 0 * inf, Sqrt of a negative number) gives the x87's default
 //   NaN, negative; a NaN operand passes through (of two, the first).
@@ -46,6 +46,7 @@ class X87 {
   long double ToLongDouble() const;  // exact where long double has 64 bits or more
 
   explicit constexpr operator float() const;
+  explicit constexpr operator double() const;
 
   constexpr X87 operator-() const {
     X87 r = *this;
@@ -84,6 +85,9 @@ class X87 {
     r.significand_ = significand;
     return r;
   }
+  // The value rounded once, to nearest even, into the IEEE binary format of
+  // these field widths: its bits.
+  constexpr std::uint64_t ToBinary(int fractionBits, int exponentBits) const;
   static constexpr X87 Invalid() { return Make(kNaN, true, 0, 0xC000000000000000u); }
 
   // An IEEE binary value of the given field widths, exactly.
@@ -252,28 +256,38 @@ inline X87 Sqrt(X87 a) {
   return X87::Make(X87::kFinite, false, exponent, root);
 }
 
-constexpr X87::operator float() const {
-  const std::uint32_t sign = negative_ ? 0x80000000u : 0;
-  if (kind_ == kZero) return __builtin_bit_cast(float, sign);
-  if (kind_ == kInfinity) return __builtin_bit_cast(float, sign | 0x7F800000u);
-  if (kind_ == kNaN)
-    return __builtin_bit_cast(float, sign | 0x7FC00000u | std::uint32_t((significand_ >> 40) & 0x3FFFFF));
-  // 24 bits kept where the float is normal, fewer below 2^-126.
-  const int shift = exponent_ >= -126 ? 40 : 40 + (-126 - exponent_);
-  if (shift > 64) return __builtin_bit_cast(float, sign);  // below half the smallest float
+constexpr std::uint64_t X87::ToBinary(int fractionBits, int exponentBits) const {
+  const int maxExponent = (1 << (exponentBits - 1)) - 1, minExponent = 1 - maxExponent;
+  const std::uint64_t sign = negative_ ? std::uint64_t(1) << (fractionBits + exponentBits) : 0;
+  const std::uint64_t infinity = ((std::uint64_t(1) << exponentBits) - 1) << fractionBits;
+  const std::uint64_t fractionMask = (std::uint64_t(1) << fractionBits) - 1;
+  if (kind_ == kZero) return sign;
+  if (kind_ == kInfinity) return sign | infinity;
+  if (kind_ == kNaN)  // quiet, the payload's top bits kept
+    return sign | infinity | (std::uint64_t(1) << (fractionBits - 1)) |
+           ((significand_ >> (63 - fractionBits)) & fractionMask);
+  // fractionBits + 1 bits kept where the result is normal, fewer below.
+  const int normalShift = 63 - fractionBits;
+  const int shift = exponent_ >= minExponent ? normalShift : normalShift + (minExponent - exponent_);
+  if (shift > 64) return sign;  // below half the smallest subnormal
   const std::uint64_t kept = shift == 64 ? 0 : significand_ >> shift;
   const bool roundBit = (significand_ >> (shift - 1)) & 1;
   const bool sticky = (significand_ & ((std::uint64_t(1) << (shift - 1)) - 1)) != 0;
   std::uint64_t m = kept + (roundBit && (sticky || (kept & 1)) ? 1 : 0);
-  if (shift > 40) return __builtin_bit_cast(float, sign | std::uint32_t(m));  // subnormal, or rounded up to 2^-126
+  if (shift > normalShift) return sign | m;  // subnormal, or rounded up to the smallest normal
   int exponent = exponent_;
-  if (m == (std::uint64_t(1) << 24)) {
+  if (m == (std::uint64_t(1) << (fractionBits + 1))) {
     m >>= 1;
     ++exponent;
   }
-  if (exponent > 127) return __builtin_bit_cast(float, sign | 0x7F800000u);
-  return __builtin_bit_cast(float, sign | std::uint32_t(exponent + 127) << 23 | (std::uint32_t(m) & 0x7FFFFFu));
+  if (exponent > maxExponent) return sign | infinity;
+  return sign | std::uint64_t(exponent + maxExponent) << fractionBits | (m & fractionMask);
 }
+
+constexpr X87::operator float() const {
+  return __builtin_bit_cast(float, std::uint32_t(ToBinary(23, 8)));
+}
+constexpr X87::operator double() const { return __builtin_bit_cast(double, ToBinary(52, 11)); }
 
 X87 Sin(X87 a);
 X87 Cos(X87 a);

@@ -91,6 +91,8 @@ void ExpectSameOps(LD a, LD b) {
   EXPECT_EQ(sa == sb, a == b);
   const float fs = float(sa), fh = float(a);
   EXPECT_TRUE(std::memcmp(&fs, &fh, 4) == 0 || (std::isnan(fs) && std::isnan(fh))) << fs << " vs " << fh;
+  const double ds = double(sa), dh = double(a);
+  EXPECT_TRUE(std::memcmp(&ds, &dh, 8) == 0 || (std::isnan(ds) && std::isnan(dh))) << ds << " vs " << dh;
 }
 
 TEST(ExtendedTest, HardCasesGiveTheFpusBits) {
@@ -125,6 +127,18 @@ TEST(ExtendedTest, RoundingToFloatIsTheFpus) {
       const float fs = float(Soft(s * v)), fh = float(s * v);
       EXPECT_EQ(Bits(fs), Bits(fh)) << std::hexfloat << s * v;
     }
+}
+
+// The same for double: 53 bits kept, subnormal below 2^-1022.
+TEST(ExtendedTest, RoundingToDoubleIsTheFpus) {
+  for (int e : {-1100, -1075, -1074, -1073, -1023, -1022, -1021, -1, 0, 1, 1022, 1023, 1024})
+    for (LD m : {LD(1), LD(1) + 0x1p-53L, LD(1) + 0x1p-52L + 0x1p-53L, LD(1) + 0x1p-53L + 0x1p-63L,
+                 LD(1) + 0x1p-53L - 0x1p-63L, 2 - 0x1p-54L, 2 - 0x1p-63L, LD(1.5), 2 - 0x1p-53L})
+      for (LD s : {LD(1), LD(-1)}) {
+        const LD v = s * m * std::ldexp(LD(1), e);
+        const double ds = double(Soft(v)), dh = double(v);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(ds), std::bit_cast<std::uint64_t>(dh)) << std::hexfloat << v;
+      }
 }
 
 TEST(ExtendedTest, RandomOperandsGiveTheFpusBits) {
