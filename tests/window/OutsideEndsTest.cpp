@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
