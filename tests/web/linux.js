@@ -33,8 +33,9 @@ function run(command, args, env) {
 }
 
 // images: { "wall.jpg": Buffer, ... } (the build's own where not given);
-// keys: a key file's text or null. Returns the last frame as readPng gives it.
-async function linuxFrame({ images = {}, keys = null, frames }) {
+// keys: a key file's text or null; options: more of the program's options
+// (["--hud"]). Returns the last frame as readPng gives it.
+async function linuxFrame({ images = {}, keys = null, frames, options = [] }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quelvarn-linux-"));
   try {
     fs.copyFileSync(path.join(LINUX_BUILD, "app", "quelvarn"), path.join(dir, "quelvarn"));
@@ -45,7 +46,7 @@ async function linuxFrame({ images = {}, keys = null, frames }) {
       else
         fs.copyFileSync(path.join(LINUX_BUILD, "app", name), path.join(dir, name));
     }
-    const args = ["--frames", String(frames), "--fps", "240"];
+    const args = ["--frames", String(frames), "--fps", "240", ...options];
     if (keys !== null) {
       fs.writeFileSync(path.join(dir, "run.keys"), keys);
       args.push("--replay", path.join(dir, "run.keys"));
