@@ -258,7 +258,9 @@ void ShowErrorBox(const std::string& text);
 // (the display mode is returned to the user's).
 [[noreturn]] void Halt(int code);
 // Switches the display to width x height (bits per pixel where the display
-// can) for the running program. Nothing happens where there is no way.
+// can) for the running program. Where the display cannot (one mode only, as
+// on Xvfb, or a server that refuses), it stays as it is, and the first
+// refusal is said on stderr in one line.
 void ChangeDisplayMode(int width, int height, int bitsPerPixel);
 // Returns the display to the user's mode; every end of the program does too.
 void RestoreUserDisplayMode();

@@ -19,7 +19,8 @@ int ConnectionFd(SDL_Window* window);
 void SetBackgroundColour(SDL_Window* window, int red, int green, int blue);
 // Switches the monitor that shows the window to a mode of width x height,
 // if its output offers one; the user's mode is recorded the first time.
-void SwitchMonitorMode(SDL_Window* window, int width, int height);
+// True when the monitor shows that size now; otherwise why it cannot.
+bool SwitchMonitorMode(SDL_Window* window, int width, int height, std::string& why);
 // Returns the monitor to the recorded user's mode, if it was switched.
 void RestoreMonitorMode();
 // The refresh rate of the monitor that shows the window, from its XRandR

@@ -485,7 +485,10 @@ bool ShowCommandLineText(const std::string& text, bool error) {
 }
 
 void ChangeDisplayMode(int width, int height, int /*bitsPerPixel: X11 keeps its depth*/) {
-  if (TForm* form = Application.MainForm()) SwitchMonitorMode(form->native->window, width, height);
+  std::string why = "there is no window";
+  TForm* form = Application.MainForm();
+  if (!form || !SwitchMonitorMode(form->native->window, width, height, why))
+    SayModeRefused(width, height, why);
 }
 
 void RestoreUserDisplayMode() { RestoreMonitorMode(); }

@@ -178,12 +178,18 @@ void SetBackgroundColour(SDL_Window* window, int red, int green, int blue) {
   XFlush(display);
 }
 
-void SwitchMonitorMode(SDL_Window* window, int width, int height) {
+bool SwitchMonitorMode(SDL_Window* window, int width, int height, std::string& why) {
   Display* display;
   Window xwindow;
-  if (!XWindowOf(window, display, xwindow) || !HasRandR12(display)) return;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, xwindow, &attributes)) return;
+  if (!XWindowOf(window, display, xwindow) || !XGetWindowAttributes(display, xwindow, &attributes)) {
+    why = "the window is not an X11 one";
+    return false;
+  }
+  if (!HasRandR12(display)) {
+    why = "the X server has no XRandR 1.2";
+    return false;
+  }
   const Window root = attributes.root;
   int x = 0, y = 0;
   Window child;
@@ -191,11 +197,16 @@ void SwitchMonitorMode(SDL_Window* window, int width, int height) {
 
   XErrorTrap trap(display);
   XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-  if (!resources) return;
+  if (!resources) {
+    why = "XRandR gives no screen resources";
+    return false;
+  }
   const RRCrtc crtc = CrtcAt(display, resources, x, y);
   XRRCrtcInfo* info = crtc ? XRRGetCrtcInfo(display, resources, crtc) : nullptr;
   const RRMode mode =
-      info ? OfferedMode(display, resources, info->outputs[0], width, height) : None;
+      info && info->noutput > 0 ? OfferedMode(display, resources, info->outputs[0], width, height) : None;
+  bool switched = mode != None;
+  if (!switched) why = "the monitor offers no such mode";
   if (mode != None && mode != info->mode) {
     if (!userMode.recorded) {
       Window unusedRoot;
@@ -218,12 +229,19 @@ void SwitchMonitorMode(SDL_Window* window, int width, int height) {
                   DisplayWidthMM(display, screen),
                   DisplayHeightMM(display, screen)};
     }
-    XRRSetCrtcConfig(display, resources, crtc, CurrentTime, info->x, info->y, mode,
-                     info->rotation, info->outputs, info->noutput);
-    FitScreenToMonitors(display, root);
+    const Status status = XRRSetCrtcConfig(display, resources, crtc, CurrentTime, info->x, info->y,
+                                           mode, info->rotation, info->outputs, info->noutput);
+    XSync(display, False);
+    if (status != RRSetConfigSuccess || xErrors > 0) {
+      switched = false;
+      why = "the X server refused the mode";
+    } else {
+      FitScreenToMonitors(display, root);
+    }
   }
   if (info) XRRFreeCrtcInfo(info);
   XRRFreeScreenResources(resources);
+  return switched;
 }
 
 int MonitorRefreshRate(SDL_Window* window) {

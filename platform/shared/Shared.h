@@ -46,6 +46,11 @@ void NotifyResize(TForm& form);
 // form's handler; nothing for kKeyNone.
 void DeliverKey(TForm& form, TKey key, bool down, TShiftState shift);
 
+// --- DisplayMode.cpp ---------------------------------------------------------
+// Says on stderr that the display stays in its mode, and why: one line, the
+// first time only, since Enter may be pressed again and again.
+void SayModeRefused(int width, int height, const std::string& why);
+
 // --- Halt.cpp ----------------------------------------------------------------
 // The implementation's: returns the display to the user's mode if the
 // program changed it; run by every end of the program.

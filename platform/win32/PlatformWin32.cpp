@@ -368,8 +368,14 @@ void ChangeDisplayMode(int width, int height, int bitsPerPixel) {
   mode.dmPelsHeight = DWORD(height);
   mode.dmBitsPerPel = DWORD(bitsPerPixel);
   mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-  ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);  // a refused mode is not reported
-  modeChanged = true;
+  const LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+  modeChanged = true;  // a refusal may still have changed something: every end restores
+  if (result == DISP_CHANGE_SUCCESSFUL) return;
+  const char* why = "the display refused the mode";
+  if (result == DISP_CHANGE_BADMODE) why = "the display offers no such mode";
+  if (result == DISP_CHANGE_FAILED) why = "the display driver failed to switch";
+  if (result == DISP_CHANGE_RESTART) why = "the system must restart for it";
+  SayModeRefused(width, height, why);
 }
 
 void RestoreUserDisplayMode() {

@@ -373,6 +373,8 @@ TEST_F(DisplayModeTest, EnterSwitchesTheScreenTo640x480) {
   EXPECT_TRUE(ScreenIs(*client_, 640, 480));
   x_->Tap(XK_Escape);
   EXPECT_EQ(program_->Wait(kExitSeconds), 0) << program_->Stderr();
+  // The mode did change, so the program has no refusal to tell.
+  EXPECT_EQ(program_->Stderr().find("cannot switch"), std::string::npos) << program_->Stderr();
 }
 
 // --vsync where the swaps cannot wait for the display (Mesa's software GL
@@ -389,19 +391,23 @@ TEST_F(DisplayModeTest, VsyncFallsBackToTheMonitorsRefreshRate) {
 
 struct TEnd {
   const char* name;
-  int signal;  // 0: Escape
+  int signal;  // 0: Escape; kCloseWindow: the window's close, as a window manager sends it
 };
+constexpr int kCloseWindow = -1;
 void PrintTo(const TEnd& c, std::ostream* os) { *os << c.name; }
 
 class EndAfterEnter : public DisplayModeTest, public testing::WithParamInterface<TEnd> {};
 
 // However the program is asked to end, the user's mode comes back and the
-// exit code is 0.
+// exit code is 0: closing the window too, which ends the program without
+// Escape's own RestoreDisplayMode.
 TEST_P(EndAfterEnter, RestoresTheUsersModeWithExitCode0) {
   ASSERT_NO_FATAL_FAILURE(SwitchWithEnter());
   if (GetParam().signal == 0) {
     ASSERT_TRUE(x_->Focus(window_));
     x_->Tap(XK_Escape);
+  } else if (GetParam().signal == kCloseWindow) {
+    x_->Close(window_);
   } else {
     ::kill(program_->Pid(), GetParam().signal);
   }
@@ -424,7 +430,7 @@ TEST_F(DisplayModeTest, FileSizeLimitEndsTheRunWithExitCode1AndTheUsersMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndAfterEnter,
-                         testing::Values(TEnd{"Escape", 0}, TEnd{"Sigterm", SIGTERM}, TEnd{"Sighup", SIGHUP},
+                         testing::Values(TEnd{"Escape", 0}, TEnd{"Close", kCloseWindow}, TEnd{"Sigterm", SIGTERM}, TEnd{"Sighup", SIGHUP},
                                          TEnd{"Sigquit", SIGQUIT}, TEnd{"Sigint", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
