@@ -16,6 +16,10 @@
 // - Key codes are the program's own (TKey), one table in the implementation
 //   maps the window system's keys to them; keys outside KnownKeys are not
 //   delivered. Typed characters are delivered one ASCII character at a time.
+// - When a window loses the keyboard focus, every key it had delivered a
+//   key-down for and no key-up since gets its key-up then, as if released:
+//   a key let go while another window has the keyboard sends this window
+//   nothing, and would otherwise stay held.
 // - Results of the GL surface calls are not meant to be tested by callers;
 //   they never throw. Failures that end the program say why on stderr.
 // - Every end of the program (Run's end, Halt, the handler of uncaught

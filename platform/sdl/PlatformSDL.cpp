@@ -136,6 +136,8 @@ void ShowForm(TForm& form) {
   SDL_SetWindowPosition(window, form.Left + left, form.Top + top);
 }
 
+// SDL sends key-ups of its own on a loss of focus; they leave nothing held
+// for the focus event to release.
 void DeliverKey(const SDL_KeyboardEvent& event) {
   TForm* form = KeyboardForm(event.windowID);
   if (form) DeliverKey(*form, MapKey(event.keysym.sym), event.type == SDL_KEYDOWN, MapShift(event.keysym.mod));
@@ -171,6 +173,7 @@ bool Dispatch(const SDL_Event& event) {
       TForm* form = FormOf(event.window.windowID);
       if (!form) break;
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) NotifyResize(*form);
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseHeldKeys(*form);
       if (event.window.event == SDL_WINDOWEVENT_CLOSE && form == Application.MainForm())
         return false;
       break;

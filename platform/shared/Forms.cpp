@@ -1,5 +1,8 @@
 // What the implementations share of the forms: the known keys, their
-// delivery and the size reports to OnResize.
+// delivery, the held keys a loss of focus releases, and the size reports to
+// OnResize.
+#include <iterator>
+
 #include "platform/shared/Shared.h"
 
 namespace Platform {
@@ -11,6 +14,14 @@ const TKnownKey kKnownKeys[] = {
     {kKeyHome, "Home"},     {kKeyLeft, "Left"},         {kKeyUp, "Up"},
     {kKeyRight, "Right"},   {kKeyDown, "Down"},
 };
+static_assert(std::size(kKnownKeys) <= 32, "one bit of TForm::Shared::heldKeys per key");
+
+// The key's bit in heldKeys; 0 for a key not known.
+std::uint32_t HeldBit(TKey key) {
+  for (std::size_t i = 0; i < std::size(kKnownKeys); ++i)
+    if (kKnownKeys[i].Key == key) return std::uint32_t(1) << i;
+  return 0;
+}
 
 }  // namespace
 
@@ -48,10 +59,22 @@ void NotifyResize(TForm& form) {
 }
 
 void DeliverKey(TForm& form, TKey key, bool down, TShiftState shift) {
-  if (key == kKeyNone) return;
+  const std::uint32_t bit = HeldBit(key);
+  if (bit == 0) return;
+  if (down)
+    form.shared->heldKeys |= bit;
+  else
+    form.shared->heldKeys &= ~bit;
   const TForm::KeyEvent& handler = down ? form.OnKeyDown : form.OnKeyUp;
   std::uint16_t code = key;
   if (handler) handler(&form, code, shift);
+}
+
+// In the table's order. Each key's bit is cleared before its key-up goes
+// out, so a handler that asks again releases nothing twice.
+void ReleaseHeldKeys(TForm& form) {
+  for (const TKnownKey& k : kKnownKeys)
+    if (form.shared->heldKeys & HeldBit(k.Key)) DeliverKey(form, k.Key, false, 0);
 }
 
 }  // namespace Platform

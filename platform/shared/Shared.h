@@ -31,6 +31,7 @@ std::string ExceptionText(const std::exception_ptr& error);
 // --- Forms.cpp ---------------------------------------------------------------
 struct TForm::Shared {
   int reportedWidth = 0, reportedHeight = 0;  // the client size OnResize last saw
+  std::uint32_t heldKeys = 0;  // bit i: KnownKeys()[i] went down and not up since
 };
 
 // The implementation's: the form's client area as the window system has it
@@ -43,8 +44,10 @@ void RecordClientSize(TForm& form);
 // Calls OnResize when the client size differs from the one last reported.
 void NotifyResize(TForm& form);
 // Delivers a key-down (auto-repeats too) or key-up of a known key to the
-// form's handler; nothing for kKeyNone.
+// form's handler, and keeps account of the keys held; nothing for kKeyNone.
 void DeliverKey(TForm& form, TKey key, bool down, TShiftState shift);
+// The form has lost the keyboard focus: a key-up for every key still held.
+void ReleaseHeldKeys(TForm& form);
 
 // --- DisplayMode.cpp ---------------------------------------------------------
 // Says on stderr that the display stays in its mode, and why: one line, the

@@ -82,6 +82,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       case WM_SIZE:
         NotifyResize(*form);
         return 0;
+      case WM_KILLFOCUS:
+        ReleaseHeldKeys(*form);
+        break;
       case WM_CLOSE:
         // The main window stays until the program ends: a frame may still
         // be drawn into it while the frame thread stops.
