@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -482,10 +483,33 @@ WindowId XClient::OpenWindow(const std::string& name, const Rect& where, double 
   return WaitUntil([&] { return Viewable(window); }, timeoutSeconds) ? window : 0;
 }
 
+// A window that takes part in the WM_TAKE_FOCUS protocol (Wine's do) is
+// also told, as a window manager tells it: such a client makes itself the
+// active one only when it hears so, and would otherwise leave the keys it
+// gets to a window of its own that is not this one.
 bool XClient::Focus(WindowId window) {
+  Display* d = Dpy(display_);
   if (!Viewable(window)) return false;
-  XSetInputFocus(Dpy(display_), window, RevertToParent, CurrentTime);
-  XSync(Dpy(display_), False);
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  const Atom takeFocus = XInternAtom(d, "WM_TAKE_FOCUS", False);
+  Atom* protocols = nullptr;
+  int count = 0;
+  bool takes = false;
+  if (XGetWMProtocols(d, window, &protocols, &count)) {
+    takes = std::find(protocols, protocols + count, takeFocus) != protocols + count;
+    XFree(protocols);
+  }
+  if (takes) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(takeFocus);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+  }
+  XSync(d, False);
   return true;
 }
 

@@ -1,5 +1,6 @@
 // The real quelvarn in a real window on a private Xvfb: its window, what it
-// draws, its keys, resizing, and every way it ends.
+// draws, its keys, resizing, and every way it ends; and the scenarios both
+// programs share (Scenarios.h), run against this one.
 //
 // Each test copies the executable into a directory of its own beside
 // one-colour images, so that every lit surface has a colour the test can
@@ -22,6 +23,7 @@
 #include "tests/harness/Stillness.h"
 #include "tests/window/RoomCompare.h"
 #include "tests/window/RoomView.h"
+#include "tests/window/Scenarios.h"
 #include "tools/make-images/JpegWriter.h"
 
 namespace {
@@ -37,13 +39,10 @@ constexpr double kStartSeconds = 60;  // a loaded machine starts Mesa slowly
 constexpr double kWaitSeconds = 60;
 constexpr double kExitSeconds = 30;
 
-// One private server for all the tests of this process.
-Harness::Xvfb& Server() {
-  static Harness::Xvfb server;
-  return server;
-}
+using Scenarios::Server;
 
 using namespace RoomCompare;
+using Scenarios::WindowScenario;
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -100,20 +99,6 @@ class WindowTest : public ::testing::Test {
     Comparison last;
     GrabUntil([&](const Image& image) {
       last = Compare(image, reference);
-      return last.Other() == 0 && last.MostlyMatching();
-    });
-    return last;
-  }
-
-  // The same for a pose, at whatever size the window has at each grab.
-  Comparison WaitForPoseAtCurrentSize(const RoomView::Pose& pose) {
-    std::unique_ptr<Reference> reference;
-    Comparison last;
-    GrabUntil([&](const Image& image) {
-      if (!reference || reference->Width != image.Width() || reference->Height != image.Height())
-        reference = std::make_unique<Reference>(RoomView::View(image.Width(), image.Height(), pose, colours_),
-                                                image.Width(), image.Height());
-      last = Compare(image, *reference);
       return last.Other() == 0 && last.MostlyMatching();
     });
     return last;
@@ -216,25 +201,6 @@ TEST_F(WindowTest, WalkingIntoTheSharpCornerNeverTakesTheViewerBehindAWall) {
   PressEscapeAndExpectExitCode0();
 }
 
-TEST_F(WindowTest, LDrawsTheBallAsSegmentsAndSBringsTheSphereBack) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  const Reference view(StartView(), kClientWidth, kClientHeight);
-  x_->Tap(XK_l);
-  // Wait until the ball flies through the view: its segments, in red or
-  // yellow, and nothing of the sphere.
-  Comparison lines;
-  const Image segments =
-      GrabUntil([&](const Image& image) { return (lines = Compare(image, view)).SegmentsAlone(); });
-  ASSERT_FALSE(segments.Empty()) << "no grab showed the segments alone: " << lines.Counts();
-
-  x_->Tap(XK_s);
-  Comparison sphere;
-  const Image ball =
-      GrabUntil([&](const Image& image) { return (sphere = Compare(image, view)).SphereAlone(); });
-  ASSERT_FALSE(ball.Empty()) << "no grab showed the sphere alone: " << sphere.Counts();
-  PressEscapeAndExpectExitCode0();
-}
-
 TEST_F(WindowTest, EscapeEndsTheProgramWithExitCode0AndKeepsTheScreenMode) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const Rect screen = x_->ScreenSize();
@@ -242,32 +208,6 @@ TEST_F(WindowTest, EscapeEndsTheProgramWithExitCode0AndKeepsTheScreenMode) {
   const Rect after = x_->ScreenSize();
   EXPECT_EQ(after.Width, screen.Width);
   EXPECT_EQ(after.Height, screen.Height);
-}
-
-TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithExitCode0) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_FALSE(GrabUntil([](const Image& image) { return !Uniform(image, image.Pixel(0, 0), 0); }).Empty());
-  x_->Close(window_);
-  EXPECT_EQ(program_->Wait(kExitSeconds), 0) << "stderr: " << program_->Stderr();
-}
-
-TEST_F(WindowTest, ResizeSetsTheProjectionForTheNewSize) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_EQ(WaitForView(StartView(), kClientWidth, kClientHeight).Other(), 0);
-  struct Size {
-    int Width, Height;
-  };
-  // Wider, taller, and tiny: each fills the whole client area with the room
-  // seen through the new aspect.
-  for (const Size size : {Size{640, 300}, Size{300, 420}, Size{37, 23}}) {
-    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
-    x_->Resize(window_, size.Width, size.Height);
-    ASSERT_TRUE(Harness::WaitUntil(
-        [&] { return Client().Width == size.Width && Client().Height == size.Height; }, kWaitSeconds));
-    const Comparison c = WaitForView(StartView(size.Width, size.Height), size.Width, size.Height);
-    EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
-  }
-  PressEscapeAndExpectExitCode0();
 }
 
 // X11 has no window of height 0 (XResizeWindow refuses it with BadValue), so
@@ -289,44 +229,6 @@ TEST_F(WindowTest, FlattenedWindowKeepsDrawingAndTheNextResizeDrawsTheRoom) {
   const Comparison c = WaitForView(StartView(), kClientWidth, kClientHeight);
   EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
   PressEscapeAndExpectExitCode0();
-}
-
-// Xvfb offers no 640 x 480 mode and there is no window manager to maximise
-// the window, so Enter may leave the size alone. Page Up, held after Enter,
-// is handled after it: once the camera has risen to the ceiling's stop the
-// program has taken Enter and goes on drawing the room for whatever size the
-// window then has, and Escape still ends it with exit code 0 and the screen
-// in its own mode.
-TEST_F(WindowTest, EnterKeepsTheProgramDrawingAndEscapeStillEndsIt) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  const Rect screen = x_->ScreenSize();
-  ASSERT_EQ(WaitForView(StartView(), kClientWidth, kClientHeight).Other(), 0);
-  x_->Tap(XK_Return);
-
-  // Held, Page Up shows the camera at y = 4, where the ceiling's push takes
-  // it back to 3.8 after every frame; released, it stays at 3.8.
-  RoomView::Pose risen;
-  risen.Position.y = 4;
-  x_->Key(XK_Prior, true);
-  Comparison held = WaitForPoseAtCurrentSize(risen);
-  x_->Key(XK_Prior, false);
-  EXPECT_EQ(held.Other(), 0) << held.FirstMismatch;
-  risen.Position.y = 3.8;
-  Comparison rested = WaitForPoseAtCurrentSize(risen);
-  EXPECT_EQ(rested.Other(), 0) << rested.FirstMismatch;
-
-  // A maximised window has at most the screen's size (no frame here); one
-  // left alone keeps its own.
-  const Rect client = Client();
-  EXPECT_TRUE((client.Width == kClientWidth && client.Height == kClientHeight) ||
-              (client.Width <= screen.Width && client.Height <= screen.Height &&
-               client.Width > kClientWidth))
-      << client.Width << " x " << client.Height;
-
-  PressEscapeAndExpectExitCode0();
-  const Rect after = x_->ScreenSize();
-  EXPECT_EQ(after.Width, screen.Width);
-  EXPECT_EQ(after.Height, screen.Height);
 }
 
 // Held keys move the camera in every frame until they are released. The
@@ -395,5 +297,18 @@ TEST_F(WindowTest, NoDisplayEndsWithExitCode1AndAMessage) {
         << r.Stderr;
   }
 }
+
+const Scenarios::Launcher kLinux{
+    [] { return std::string(); },
+    [](const std::filesystem::path& dir, const std::vector<std::string>& args) {
+      Harness::ProgramOptions options;
+      options.Path = Harness::CopyProgramTo(dir);
+      options.Args = args;
+      return options;
+    },
+    [](const std::filesystem::path& path) { return path.string(); },
+    kStartSeconds};
+INSTANTIATE_TEST_SUITE_P(Linux, WindowScenario, ::testing::Values(&kLinux),
+                         [](const auto&) { return std::string("Linux"); });
 
 }  // namespace

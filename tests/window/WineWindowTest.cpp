@@ -1,9 +1,11 @@
 // The Windows build's quelvarn.exe in a real window: Wine's windows are X
 // windows, so the harness drives them on a private Xvfb as it drives the
 // Linux program's. Its caption and place, the start view from one-colour
-// images, L and S, the views of M, C and H, a resize, Enter, the ends by Escape and by closing, and the
-// error boxes of a missing and an unreadable wall.jpg and of a missing GL
-// library, and file names outside the ANSI code page on the command line.
+// images, the views of M, C and H, a directory named in letters outside
+// ASCII, the error boxes of a missing and an unreadable wall.jpg and of a
+// missing GL library, and file names outside the ANSI code page on the
+// command line; and the scenarios both programs share (Scenarios.h), run
+// against this one.
 //
 // The Windows build's CTest runs these (one test per process) with the
 // program in QUELVARN_WINDOWS_PROGRAM, its quelvarn-trace.exe in
@@ -25,6 +27,7 @@
 #include "tests/harness/Harness.h"
 #include "tests/window/RoomCompare.h"
 #include "tests/window/RoomView.h"
+#include "tests/window/Scenarios.h"
 #include "tests/window/ViewChecks.h"
 
 namespace {
@@ -43,10 +46,8 @@ std::string EnvOr(const char* name, const char* fallback) {
   return value && *value ? value : fallback;
 }
 
-Harness::Xvfb& Server() {
-  static Harness::Xvfb server;
-  return server;
-}
+using Scenarios::Server;
+using Scenarios::WindowScenario;
 
 // The path as the Windows program sees it: Wine maps the root to drive Z:.
 std::string WindowsPath(const fs::path& path) {
@@ -213,73 +214,10 @@ TEST_F(WineWindowTest, WindowHasItsCaptionAndPlaceAndShowsTheStartView) {
   PressEscapeAndExpectExitCode0();
 }
 
-TEST_F(WineWindowTest, LDrawsTheBallAsSegmentsAndSBringsTheSphereBack) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  const Rect client = Client();
-  const Reference view(ViewFor(client), client.Width, client.Height);
-  ASSERT_EQ(WaitForStartView().Other(), 0);
-  x_->Tap(XK_l);
-  Comparison lines;
-  const bool segments = Harness::WaitUntil(
-      [&] { return (lines = Compare(x_->Grab(window_), view)).SegmentsAlone(); }, kWaitSeconds);
-  ASSERT_TRUE(segments) << "no grab showed the segments alone: " << lines.Counts();
-  x_->Tap(XK_s);
-  Comparison sphere;
-  const bool ball = Harness::WaitUntil(
-      [&] { return (sphere = Compare(x_->Grab(window_), view)).SphereAlone(); }, kWaitSeconds);
-  ASSERT_TRUE(ball) << "no grab showed the sphere alone: " << sphere.Counts();
-  PressEscapeAndExpectExitCode0();
-}
-
 TEST_F(WineWindowTest, EachKeySwitchesItsViewOnAndOff) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ViewChecks::ExpectEachKeySwitchesItsView(*x_, window_, kWaitSeconds);
   PressEscapeAndExpectExitCode0();
-}
-
-TEST_F(WineWindowTest, ClosingTheWindowEndsTheProgramWithExitCode0) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_EQ(WaitForStartView().Other(), 0);
-  x_->Close(window_);
-  EXPECT_EQ(run_->Wait(kExitSeconds), 0) << "stderr: " << run_->Stderr();
-}
-
-TEST_F(WineWindowTest, ResizeSetsTheProjectionForTheNewSize) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_EQ(WaitForStartView().Other(), 0);
-  struct Size {
-    int Width, Height;
-  };
-  for (const Size size : {Size{640, 300}, Size{300, 420}}) {
-    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
-    x_->Resize(window_, size.Width, size.Height);
-    ASSERT_TRUE(Harness::WaitUntil(
-        [&] { return Client().Width == size.Width && Client().Height == size.Height; }, kWaitSeconds))
-        << Client().Width << " x " << Client().Height;
-    const Comparison c = WaitForStartView();
-    EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
-  }
-  PressEscapeAndExpectExitCode0();
-}
-
-// Enter asks for 640 x 480 at 16 bits, which Xvfb's one mode refuses, and
-// maximises the window, which Wine leaves to a window manager and a private
-// server has none of; so the size may stay. The program goes on drawing the
-// room for whatever size the window has, and Escape ends it with exit code
-// 0 and the screen in its own mode.
-TEST_F(WineWindowTest, EnterKeepsTheProgramDrawingAndEscapeStillEndsIt) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  const Rect screen = x_->ScreenSize();
-  ASSERT_EQ(WaitForStartView().Other(), 0);
-  x_->Tap(XK_Return);
-  x_->Tap(XK_Return);  // a repeat asks again
-  const Comparison c = WaitForStartView();
-  EXPECT_EQ(c.Other(), 0) << c.FirstMismatch;
-  EXPECT_TRUE(c.MostlyMatching());
-  PressEscapeAndExpectExitCode0();
-  const Rect after = x_->ScreenSize();
-  EXPECT_EQ(after.Width, screen.Width);
-  EXPECT_EQ(after.Height, screen.Height);
 }
 
 // Wide-character paths: a directory with letters outside ASCII holds the
@@ -374,5 +312,31 @@ TEST_F(WineWindowTest, FileNamesOutsideTheAnsiCodePageAreTheFilesNamed) {
   for (const char* name : {"Omega.csv", "Omega.svg"})
     EXPECT_EQ(Harness::ReadFile(dir_ / name), "unrelated\n") << name;
 }
+
+const Scenarios::Launcher kWindows{
+    [] {
+      return EnvOr("QUELVARN_WINDOWS_PROGRAM", "").empty() ? "QUELVARN_WINDOWS_PROGRAM is not set" : "";
+    },
+    [](const fs::path& dir, const std::vector<std::string>& args) {
+      const fs::path copy = dir / "quelvarn.exe";
+      fs::copy_file(EnvOr("QUELVARN_WINDOWS_PROGRAM", ""), copy, fs::copy_options::overwrite_existing);
+      Harness::ProgramOptions options;
+      options.Path = EnvOr("QUELVARN_WINE", "wine");
+      options.Args = {copy.string()};
+      options.Args.insert(options.Args.end(), args.begin(), args.end());
+      options.Env = {{"WINEDEBUG", "-all"}};
+      return options;
+    },
+    [](const fs::path& path) { return WindowsPath(path); },
+    kStartSeconds,
+    // With no window manager to answer, Wine leaves a maximised window's X
+    // window at its size while the program's client area becomes the
+    // screen's: the window shows only a corner of each frame.
+    false,
+    // At 37 x 23 the X window shows frames drawn for another size (Windows
+    // keeps a captioned window larger than that); left out, as before.
+    false};
+INSTANTIATE_TEST_SUITE_P(Windows, WindowScenario, ::testing::Values(&kWindows),
+                         [](const auto&) { return std::string("Windows"); });
 
 }  // namespace
