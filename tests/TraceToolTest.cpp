@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -488,6 +489,34 @@ TEST_F(TraceTool, FirstFailedWriteOfTheRowsEndsTheRunWithExitCode1) {
         << run.err;
     EXPECT_EQ(ReadAll(Path("rows.csv")).size(), 20000u);
   }
+}
+
+// stdout is a FIFO whose reader has stopped reading, so the tool waits in
+// a write: SIGTERM still ends it, with exit code 1 and one line that says
+// the rows the reader had not taken are not written.
+TEST_F(TraceTool, StopSignalEndsAWriteThatWaitsOnAStalledReader) {
+  const std::string fifo = Path("rows");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Streams streams;
+  streams.outFile = fifo;
+  const pid_t pid = Start({"--frames", "1000000000000"}, streams);
+  ASSERT_GT(pid, 0);
+  const int capacity = fcntl(reader, F_GETPIPE_SZ);
+  int queued = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((ioctl(reader, FIONREAD, &queued) != 0 || queued < capacity) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(queued, capacity) << "the pipe never filled";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the tool now waits in its write
+  kill(pid, SIGTERM);
+  const Outcome run = Finish(pid);
+  close(reader);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("quelvarn-trace: stopped by SIGTERM after frame ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("the rows it had not taken are not written\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
 // A run far longer than any test, stopped by SIGTERM once it has shown what

@@ -1,4 +1,5 @@
-// The tool's terminal on Linux and other POSIX systems.
+// The tool's terminal and stop signals on Linux and other POSIX systems.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,19 @@ bool IsTerminal(std::FILE* stream) {
   const int fd = fileno(stream);
   struct stat st;
   return isatty(fd) == 1 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Without SA_RESTART: a write blocked on a full pipe returns with EINTR.
+void CatchStopSignals() {
+  struct sigaction stop {};
+  stop.sa_handler = NoteStopSignal;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace QuelvarnTrace

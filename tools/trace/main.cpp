@@ -6,6 +6,7 @@
 // own file, ends the run with one message on stderr and exit code 2, and
 // stdout stays empty. The first failed write of the rows ends the run with
 // exit code 1.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -60,7 +61,9 @@ const char kUsage[] =
     "\n"
     "Ctrl+C (SIGINT) or SIGTERM stops the run after the current frame: the\n"
     "rows and the picture of the frames run are written, and the exit code is\n"
-    "130 or 143.\n"
+    "130 or 143. When the reader of stdout has stopped reading, the signal\n"
+    "ends the write that waits for it instead: the rows the reader had not\n"
+    "taken are not written, and the exit code is 1.\n"
     "\n"
     "Exit codes: 0 done, 1 output could not be written, 2 bad input.\n";
 
@@ -119,16 +122,27 @@ int main(int argc, char** argv) {
   progress.Finished();
   int rc = 0;
   if (!result.Written) {
-    std::fprintf(stderr, "quelvarn-trace: cannot write the rows to stdout: %s; stopped after frame %llu\n",
-                 std::strerror(result.Error), static_cast<unsigned long long>(result.FramesRun));
+    // A stop signal ends a write that waits on a reader who stopped reading.
+    if (result.Error == EINTR && StopSignal != 0)
+      std::fprintf(stderr,
+                   "quelvarn-trace: stopped by %s after frame %llu while stdout's reader was not taking the "
+                   "rows; the rows it had not taken are not written\n",
+                   SignalName(StopSignal), static_cast<unsigned long long>(result.FramesRun));
+    else
+      std::fprintf(stderr, "quelvarn-trace: cannot write the rows to stdout: %s; stopped after frame %llu\n",
+                   std::strerror(result.Error), static_cast<unsigned long long>(result.FramesRun));
     rc = kWriteFailed;
   }
   if (!o.SvgPath.empty()) {
-    const std::string text = picture.Svg();
-    const bool written = svg.Write(text) && svg.Drain(std::chrono::steady_clock::time_point::max());
+    // The picture waits for its reader until it is taken or a stop signal
+    // comes.
+    bool written = svg.Write(picture.Svg());
+    while (written && !svg.Drain(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)))
+      written = !svg.Failed() && StopSignal == 0;
     if (!svg.Close() || !written) {
+      const std::string why = svg.Failed() ? svg.Error() : "its reader had not taken it when the run was stopped";
       std::fprintf(stderr, "quelvarn-trace: cannot write SVG file '%s': %s\n", Printable(o.SvgPath).c_str(),
-                   svg.Error().c_str());
+                   why.c_str());
       rc = kWriteFailed;
     }
   }
