@@ -23,10 +23,7 @@ void CatchStopSignals() {
   sigemptyset(&stop.sa_mask);
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, nullptr);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace QuelvarnTrace
