@@ -1,6 +1,6 @@
 // The ball: its first bounce from the start state, which triangle of a pass
-// bounces it, the latch on triangle 1, head-on contact, and the per-pass hit
-// flags.
+// bounces it, the latch on triangle 1 and head-on contact. (The colour the
+// per-pass hit flags give it is checked in a GL context: SceneGLTest.)
 #include <cmath>
 
 #include "tests/SceneFixture.h"
@@ -43,15 +43,6 @@ TEST_F(Ball, FirstBounceIsOffCeilingTriangle11InFrame147AndFrame148ReArms) {
   EXPECT_TRUE(BallArmed);
   EXPECT_EQ(BallSpeed, 0.05f);
   EXPECT_TRUE(SameBits(BallDir, afterBounce));
-}
-
-TEST_F(Ball, HitFlagsLastOnePassSoTheColourNeverCarriesOver) {
-  // The colour is chosen from the flags; MoveBall clears them every frame,
-  // so a frame without contact (148) is drawn yellow after a red one (147).
-  for (int frame = 1; frame <= 400; ++frame) {
-    ComposeFrame();
-    ASSERT_TRUE(NoHitFlags()) << "after frame " << frame;
-  }
 }
 
 // A ball placed across the diagonal of a rectangle, so that one segment

@@ -118,14 +118,30 @@ class CollisionEquivalence : public testing::Test {
   void TearDown() override { ResetProgramState(); }
 };
 
-TEST_F(CollisionEquivalence, RoomCallsAreSegmentHitsTriangleWithTheVertices) {
-  const TVector p{-5, -5, 30}, q{-5, -7, 30};  // through floor triangle 9 only
+// What the room's calls answer, known without either path: a short segment
+// across the middle of triangle i, along its normal, hits triangle i and no
+// triangle of another plane (the other half of the same wall is not
+// asked: its answer hangs on the angle sum's margin). That SegmentHitsWall
+// gives SegmentHitsTriangle's answer for the triangle's own vertices is
+// the table of hard cases below and the seeded runs.
+TEST_F(CollisionEquivalence, EachWallIsHitAcrossItsMiddleAndNoOtherPlaneIs) {
   for (int i = 1; i <= WallCount; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(SegmentHitsWall(i, p, q), SegmentHitsTriangle(WallA[i], WallB[i], WallC[i], p, q));
-    EXPECT_EQ(SegmentHitsWall(i, p, q), i == 9);
+    const TVector m{(WallA[i].x + WallB[i].x + WallC[i].x) / 3, (WallA[i].y + WallB[i].y + WallC[i].y) / 3,
+                    (WallA[i].z + WallB[i].z + WallC[i].z) / 3};
+    const TVector& n = WallNormal[i];
+    const TVector p{m.x - n.x / 16, m.y - n.y / 16, m.z - n.z / 16};
+    const TVector q{m.x + n.x / 16, m.y + n.y / 16, m.z + n.z / 16};
+    EXPECT_TRUE(SegmentHitsWall(i, p, q));
+    for (int j = 1; j <= WallCount; ++j) {
+      const TVector& o = WallNormal[j];
+      const bool samePlane = o.x == n.x && o.y == n.y && o.z == n.z && WallDistance[j] == WallDistance[i];
+      if (!samePlane) {
+        EXPECT_FALSE(SegmentHitsWall(j, p, q)) << "triangle " << j;
+      }
+    }
+    EXPECT_TRUE(SegmentHitsRoom(p, q));
   }
-  EXPECT_TRUE(SegmentHitsRoom(p, q));
   EXPECT_FALSE(SegmentHitsRoom({6, 0, 10}, {6, 0, 14}));  // the camera's start
 }
 
@@ -138,6 +154,7 @@ TEST_F(CollisionEquivalence, HardCases) {
     TVector p, q;
   } cases[] = {
       {"crossing wall z = 0", {0, 0, -2}, {0, 0, 2}},
+      {"through floor triangle 9 only", {-5, -5, 30}, {-5, -7, 30}},
       {"endpoint on the plane z = 0", {0, 0, 0}, {0, 0, 3}},
       {"endpoint one step off the plane z = 0", {0, 0, up}, {0, 0, 3}},
       {"both a few steps off z = 0: the product rounds to 0", {0, 0, 0x1p-80f}, {0, 0, 0x1p-80f}},

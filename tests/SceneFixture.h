@@ -64,10 +64,6 @@ class SceneFixture : public ::testing::Test {
     return found;
   }
 
-  static bool NoHitFlags() {
-    return !Tavrix_f::BallHit[1] && !Tavrix_f::BallHit[2] && !Tavrix_f::BallHit[3];
-  }
-
   static void KeyDown(std::uint16_t key, Platform::TShiftState shift = 0) {
     Tavrix_f::FormKeyDown(nullptr, key, shift);
   }

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -240,10 +241,26 @@ TEST_F(MessageLoopTest, FramesRunOnTheWindowsThreadUntilTerminateAndOneMayFollow
   EXPECT_EQ(elsewhere, 0);
 }
 
+// A deadline of the test's own: when Run has not returned kWaitSeconds
+// after the close, the driver ends it with Terminate and says so, rather
+// than leaving the test to hang until CTest's timeout.
 TEST_F(MessageLoopTest, ClosingTheMainWindowEndsRun) {
-  RunWith([](Driver&, Harness::XClient& x, Harness::WindowId window) { x.Close(window); },
-          /*actEndsTheLoop=*/true);
-  SUCCEED();  // Run returned without Terminate
+  std::atomic<bool> runReturned{false}, terminatedInstead{false};
+  {
+    Driver driver([&](Driver& self) {
+      Harness::XClient x(Server().Display());
+      const Harness::WindowId window = x.FindViewableWindow(kCaption, kWaitSeconds);
+      if (window) x.Close(window);
+      if (!window || !Harness::WaitUntil([&] { return runReturned.load(); }, kWaitSeconds)) {
+        terminatedInstead = true;
+        self.Synchronize([] { Application.Terminate(); });
+      }
+    });
+    driver.Resume();
+    Application.Run();
+    runReturned = true;
+  }
+  EXPECT_FALSE(terminatedInstead) << "Run went on for " << kWaitSeconds << " s after the main window's close";
 }
 
 }  // namespace

@@ -106,12 +106,33 @@ TEST(ThreadTest, SynchronizeOnTheWindowsThreadRunsTheMethodAtOnce) {
   EXPECT_TRUE(ran);
 }
 
+// The thrower's Execute ends with its exception, said on stderr; the process
+// and a thread beside it go on, and the other thread still ends as usual.
 TEST(ThreadTest, ExceptionEscapingExecuteEndsOnlyTheThread) {
+  testing::internal::CaptureStderr();
+  std::atomic<int> laps{0};
+  std::atomic<bool> thrown{false}, otherEnded{false};
   {
-    TestThread thread([](TestThread&) { throw std::runtime_error("frame failed"); });
-    thread.Resume();
+    TestThread other([&](TestThread& self) {
+      while (!self.Terminated()) ++laps;
+      otherEnded = true;
+    });
+    other.Resume();
+    {
+      TestThread thrower([&](TestThread&) {
+        thrown = true;
+        throw std::runtime_error("frame failed");
+      });
+      thrower.Resume();
+      while (!thrown) std::this_thread::yield();
+    }  // the thrower's destructor has waited for its end
+    const int after = laps;
+    while (laps == after) std::this_thread::yield();  // still counting
+    EXPECT_FALSE(otherEnded);
   }
-  SUCCEED();  // no std::terminate; the destructor returned
+  EXPECT_TRUE(otherEnded);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "quelvarn: a thread stopped on an exception: frame failed\n");
 }
 
 // SleepUntil on the real steady clock: it never returns before its due

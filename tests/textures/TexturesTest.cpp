@@ -168,13 +168,17 @@ TEST_F(TexturesTest, NameFoundInAnyLetterCase) {
   EXPECT_EQ(Textures[1].Width, 4);
 }
 
+// Every load goes through the one scratch picture: a slot keeps the texels
+// of its own file, whatever is loaded into the other slots after it.
 TEST_F(TexturesTest, EachSlotHasItsOwnTexels) {
-  const std::string path = WriteJpeg("wall.jpg", 4, 2);
-  LoadTexture(1, path, GL_RGB8);
-  LoadTexture(2, path, GL_RGB8);
-  ASSERT_FALSE(Textures[1].RGBTexels.empty());
-  EXPECT_EQ(Textures[1].RGBTexels, Textures[2].RGBTexels);
-  EXPECT_NE(Textures[1].RGBTexels.data(), Textures[2].RGBTexels.data());
+  LoadTexture(1, WriteJpeg("wall.jpg", 4, 2), GL_RGB8);
+  const std::vector<std::uint8_t> wall = Textures[1].RGBTexels;
+  ASSERT_EQ(wall.size(), 4u * 2 * 3);
+  LoadTexture(2, WriteBmp("pillar.bmp", 3, 5), GL_RGB8);
+  LoadTexture(3, WriteJpeg("sphere.jpg", 4, 2), GL_RGB8);
+  EXPECT_EQ(Textures[1].RGBTexels, wall) << "slot 1 changed with the loads after it";
+  EXPECT_EQ(Textures[2].RGBTexels.size(), 3u * 5 * 3);
+  EXPECT_EQ(Textures[3].RGBTexels, wall) << "the same image gives the same texels";
 }
 
 TEST_F(TexturesTest, DirectoryPassesTheLookupAndFailsToRead) {
