@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/SceneFixture.h"
+#include "tests/harness/Harness.h"
 #include "Tavrix_f/KeyScript.h"
 
 extern char** environ;
@@ -39,13 +40,6 @@ struct Outcome {
   int exitCode = -1;  // -1 when the tool did not exit normally
   std::string out, err;
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteAll(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -233,8 +227,8 @@ class TraceTool : public SceneFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.out = ReadAll(Path("out"));
-    run.err = ReadAll(Path("err"));
+    run.out = Harness::ReadFile(Path("out"));
+    run.err = Harness::ReadFile(Path("err"));
     return run;
   }
 
@@ -363,7 +357,7 @@ TEST_F(TraceTool, SvgMarksEveryBounceAndLeavesTheRowsAsTheyAre) {
   const Outcome run = Trace({"--frames", "1000", "--svg", Path("run.svg")});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, plain.out);
-  const std::string svg = ReadAll(Path("run.svg"));
+  const std::string svg = Harness::ReadFile(Path("run.svg"));
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
   ASSERT_GE(svg.size(), 7u);
@@ -395,7 +389,7 @@ TEST_F(TraceTool, SvgMarksEveryBounceAndLeavesTheRowsAsTheyAre) {
 
 TEST_F(TraceTool, SvgShadesTheFloorInsideTheWallsOnly) {
   ASSERT_EQ(Trace({"--frames", "1", "--svg", Path("run.svg")}).exitCode, 0);
-  const std::string svg = ReadAll(Path("run.svg"));
+  const std::string svg = Harness::ReadFile(Path("run.svg"));
   // The room's footprint is the hull of the walls' ends (the pillar lies
   // inside it). Floor and ceiling each cover it once, and no more.
   const std::vector<Xy> room = Hull(LineEnds(Group(svg, "walls")));
@@ -410,7 +404,7 @@ TEST_F(TraceTool, SvgShadesTheFloorInsideTheWallsOnly) {
 
 TEST_F(TraceTool, SvgMarksTheBallAfterEveryThousandthFrame) {
   ASSERT_EQ(Trace({"--frames", "3500", "--svg", Path("run.svg")}).exitCode, 0);
-  const std::string marks = Group(ReadAll(Path("run.svg")), "marks");
+  const std::string marks = Group(Harness::ReadFile(Path("run.svg")), "marks");
   std::vector<std::uint64_t> frames;
   const std::string tag = "<title>ball, frame ";
   for (std::size_t at = marks.find(tag); at != std::string::npos; at = marks.find(tag, at + 1))
@@ -426,7 +420,7 @@ TEST_F(TraceTool, ClosedStdoutEndsWithExitCode1AndNoPicture) {
   const Outcome run = Trace({"--frames", "5", "--svg", Path("run.svg")}, streams);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("stdout is closed"), std::string::npos) << run.err;
-  EXPECT_FALSE(std::ifstream(Path("run.svg")).good()) << ReadAll(Path("run.svg"));
+  EXPECT_FALSE(std::ifstream(Path("run.svg")).good()) << Harness::ReadFile(Path("run.svg"));
 }
 
 // Closed stdin and stderr are taken by /dev/null first: the picture gets a
@@ -439,7 +433,7 @@ TEST_F(TraceTool, ClosedStdinAndStderrLeaveThePictureAlone) {
   const Outcome run = Trace({"--frames", "50", "--svg", Path("run.svg"), "--progress"}, streams);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, plain.out);
-  EXPECT_EQ(ReadAll(Path("run.svg")), ReadAll(Path("again.svg")));
+  EXPECT_EQ(Harness::ReadFile(Path("run.svg")), Harness::ReadFile(Path("again.svg")));
 }
 
 // The picture on the file that stdout writes the rows to, under any name:
@@ -454,7 +448,7 @@ TEST_F(TraceTool, SvgOnTheFileOfStdoutIsRefused) {
     EXPECT_EQ(run.exitCode, 2) << name;
     EXPECT_EQ(run.err, "quelvarn-trace: --svg '" + Printable(Path(name)) +
                            "' is the file of stdout, which takes the rows; name another file for the picture\n");
-    EXPECT_EQ(ReadAll(Path("out.csv")), "kept\n");
+    EXPECT_EQ(Harness::ReadFile(Path("out.csv")), "kept\n");
   }
 }
 
@@ -487,7 +481,7 @@ TEST_F(TraceTool, FirstFailedWriteOfTheRowsEndsTheRunWithExitCode1) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err.rfind("quelvarn-trace: cannot write the rows to stdout: File too large; stopped after frame ", 0), 0u)
         << run.err;
-    EXPECT_EQ(ReadAll(Path("rows.csv")).size(), 20000u);
+    EXPECT_EQ(Harness::ReadFile(Path("rows.csv")).size(), 20000u);
   }
 }
 
@@ -547,7 +541,7 @@ TEST_F(TraceTool, ProgressGoesToATerminalOrWithProgressAndNowhereElse) {
   args.push_back("--progress");
   const pid_t asked = Start(args);
   ASSERT_GT(asked, 0);
-  EXPECT_TRUE(WaitFor([this] { return ReadAll(Path("err")); }, " frames/s, ", 2));
+  EXPECT_TRUE(WaitFor([this] { return Harness::ReadFile(Path("err")); }, " frames/s, ", 2));
   kill(asked, SIGTERM);
   const Outcome listed = Finish(asked);
   EXPECT_EQ(listed.exitCode, 143);
@@ -608,7 +602,7 @@ TEST_P(StopSignal, EndsAfterTheCurrentFrameWithRowsAndPictureWritten) {
                            "--progress"});
   ASSERT_GT(pid, 0);
   // Running for sure once the first progress line is there.
-  EXPECT_TRUE(WaitFor([this] { return ReadAll(Path("err")); }, "frames/s"));
+  EXPECT_TRUE(WaitFor([this] { return Harness::ReadFile(Path("err")); }, "frames/s"));
   kill(pid, signal);
   const Outcome run = Finish(pid);
   EXPECT_EQ(run.exitCode, 128 + signal) << run.err;
@@ -625,8 +619,8 @@ TEST_P(StopSignal, EndsAfterTheCurrentFrameWithRowsAndPictureWritten) {
                                Path("again.svg")});
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
   EXPECT_EQ(run.out, whole.out);
-  const std::string picture = ReadAll(Path("run.svg"));
-  EXPECT_EQ(picture, ReadAll(Path("again.svg")));
+  const std::string picture = Harness::ReadFile(Path("run.svg"));
+  EXPECT_EQ(picture, Harness::ReadFile(Path("again.svg")));
   ASSERT_GE(picture.size(), 7u);
   EXPECT_EQ(picture.substr(picture.size() - 7), "</svg>\n");
 }
@@ -661,7 +655,7 @@ TEST_P(BadInput, IsRefusedWithExitCode2AndOneMessageBeforeAnyOutput) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "");
   if (c.keys) {
-    EXPECT_EQ(ReadAll(Path("keys.txt")), c.keys) << "the key file was changed";
+    EXPECT_EQ(Harness::ReadFile(Path("keys.txt")), c.keys) << "the key file was changed";
   }
   EXPECT_NE(run.err.find(expand(c.message)), std::string::npos) << run.err;
   ASSERT_FALSE(run.err.empty());

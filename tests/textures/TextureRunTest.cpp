@@ -23,6 +23,7 @@
 #include "Tavrix_f/Textures.h"
 #include "tests/TestSupport.h"
 #include "tests/harness/Harness.h"
+#include "tests/window/ErrorBox.h"
 #include "tests/textures/ImageFixtures.h"
 #include "tools/make-images/BmpWriter.h"
 #include "tools/make-images/JpegWriter.h"
@@ -69,17 +70,7 @@ class TextureRunTest : public testing::Test {
   // answers it, and the program ends with the code.
   void ExpectBoxThenExit(int code, const std::string& message) {
     auto run = Start();
-    const Harness::WindowId box = Harness::WaitForWindowWhileRunning(x, *run, "Error", kWindowTimeout);
-    ASSERT_NE(box, 0u) << Harness::NoErrorBoxReason(x, *run);
-    const Harness::WindowId main = x.FindWindow("Quelvarn", 0);
-    if (main != 0) {
-      EXPECT_FALSE(x.Viewable(main)) << "the main window is shown behind the box";
-    }
-    EXPECT_TRUE(run->Running()) << "the box must hold the program until it is answered";
-    x.Focus(box);
-    x.Tap(XK_Return);
-    EXPECT_EQ(run->Wait(kExitTimeout), code) << run->Stderr();
-    EXPECT_NE(run->Stderr().find(message), std::string::npos) << run->Stderr();
+    ErrorBox::ExpectBoxThenExit(x, *run, code, message, kWindowTimeout, kExitTimeout);
   }
 
   // The first window of that name that is on the screen. A window may be

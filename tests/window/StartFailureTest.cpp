@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/harness/Harness.h"
+#include "tests/window/ErrorBox.h"
 
 namespace {
 
@@ -18,22 +19,13 @@ namespace fs = std::filesystem;
 
 constexpr double kWindowTimeout = 30, kExitTimeout = 60;
 
-// The box comes up; Return answers it; the program ends with code 1.
-void ExpectBoxThenExitOne(Harness::XClient& x, Harness::Program& run) {
-  const Harness::WindowId box = Harness::WaitForWindowWhileRunning(x, run, "Error", kWindowTimeout);
-  ASSERT_NE(box, 0u) << Harness::NoErrorBoxReason(x, run);
-  x.Focus(box);
-  x.Tap(XK_Return);
-  EXPECT_EQ(run.Wait(kExitTimeout), 1) << run.Stderr();
-}
-
 TEST(StartFailure, AServerWithoutGLXGetsTheAssertionAndAPlainReason) {
   Harness::Xvfb xvfb(1024, 768, {"-extension", "GLX"});
   Harness::XClient x(xvfb.Display());
   Harness::TempDir dir;
   const fs::path program = Harness::CopyProgramTo(dir.Path(), Harness::DemoImages());
   Harness::Program run({program, {}, xvfb.Display(), {}, {}});
-  ASSERT_NO_FATAL_FAILURE(ExpectBoxThenExitOne(x, run));
+  ASSERT_NO_FATAL_FAILURE(ErrorBox::ExpectBoxThenExit(x, run, 1, "", kWindowTimeout, kExitTimeout));
   const std::string err = run.Stderr();
   EXPECT_NE(err.find("EAssertionFailed: Chyba poi nastavení PFD. (Tavrix_f, line 577)"), std::string::npos)
       << err;
@@ -57,7 +49,7 @@ TEST(StartFailure, AProgramDirectoryTooLongToResolveStopsWithExitCodeOne) {
       "set -e; cd \"$0\"; for i in $(seq 24); do mkdir " + level + "; cd " + level +
       "; done; cp \"$1\"/* .; exec env ./quelvarn";
   Harness::Program run({"/bin/bash", {"-c", script, dir.Path().string(), source.string()}, xvfb.Display(), {}, {}});
-  ASSERT_NO_FATAL_FAILURE(ExpectBoxThenExitOne(x, run));
+  ASSERT_NO_FATAL_FAILURE(ErrorBox::ExpectBoxThenExit(x, run, 1, "", kWindowTimeout, kExitTimeout));
   const std::string err = run.Stderr();
   EXPECT_NE(err.find("EProgramDirectory: The program's own directory"), std::string::npos) << err;
   EXPECT_NE(err.find("File name too long; start the program from a shorter path"), std::string::npos)
@@ -86,7 +78,7 @@ TEST(StartFailure, AProgramDirectoryThatCannotBeReadSaysTheSystemsReason) {
                         xvfb.Display(),
                         {},
                         {}});
-  ASSERT_NO_FATAL_FAILURE(ExpectBoxThenExitOne(x, run));
+  ASSERT_NO_FATAL_FAILURE(ErrorBox::ExpectBoxThenExit(x, run, 1, "", kWindowTimeout, kExitTimeout));
   const std::string err = run.Stderr();
   EXPECT_NE(err.find("cannot be found: reading /proc/self/exe: No such file or directory."), std::string::npos)
       << err;

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "tests/harness/Harness.h"
+#include "tests/window/ErrorBox.h"
 #include "tests/window/RoomCompare.h"
 #include "tests/window/RoomView.h"
 #include "tests/window/Scenarios.h"
@@ -162,20 +163,8 @@ class WineWindowTest : public ::testing::Test {
     EXPECT_EQ(run_->Wait(kExitSeconds), 0) << "stderr: " << run_->Stderr();
   }
 
-  // The error box comes up while the main window stays unshown; Return
-  // answers it, and the program ends with the code.
   void ExpectBoxThenExit(int code, const std::string& message) {
-    const Harness::WindowId box = ShownWhileRunning("Error");
-    ASSERT_NE(box, 0u) << "no error box; stderr:\n" << run_->Stderr();
-    const Harness::WindowId main = x_->FindWindow("Quelvarn", 0);
-    if (main != 0) {
-      EXPECT_FALSE(x_->Viewable(main)) << "the main window is shown behind the box";
-    }
-    EXPECT_TRUE(run_->Running()) << "the box must hold the program until it is answered";
-    x_->Focus(box);
-    x_->Tap(XK_Return);
-    EXPECT_EQ(run_->Wait(kExitSeconds), code) << run_->Stderr();
-    EXPECT_NE(run_->Stderr().find(message), std::string::npos) << run_->Stderr();
+    ErrorBox::ExpectBoxThenExit(*x_, *run_, code, message, kStartSeconds, kExitSeconds);
   }
 
   // The path of a file in the program's directory as the program looks for
