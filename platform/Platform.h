@@ -355,6 +355,8 @@ TFileIdentity IdentityOf(const std::string& path);
 //
 // Writes never wait on a reader: what a pipe or a terminal cannot take at
 // once is kept, in order, and handed on with the next write or by Drain.
+// (On Windows, whose anonymous pipes cannot be written without waiting, a
+// write to a pipe waits for its reader.)
 // Once that backlog passes kBacklogLimit the reader counts as gone and the
 // write as failed. Regular files are written at once, as usual.
 //
@@ -397,7 +399,7 @@ class TOutputFile {
   bool Fail(const std::string& why);
   // Writes what the file takes now; false on a failure.
   bool Push();
-  // The system's own steps (OutputFile.cpp of each platform).
+  // The system's own steps (shared/OutputFilePosix.cpp, win32/OutputFile.cpp).
   bool OpenNative(const std::string& path);
   bool BeginNative();
   // The bytes the file takes without waiting: 0 when its reader has no
