@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "Tavrix_f/Ball.h"
@@ -115,15 +116,17 @@ TVector Along(TVector p, TVector d, float length) {
 
 // --- The contacts ------------------------------------------------------
 
+// The contacts are lines, all in one batch (a software GL pays for each
+// batch far more than for its vertices); each helper draws inside
+// glBegin(GL_LINES).
 void OutlineTriangles(std::uint32_t triangles, TColour colour) {
   SetColour(colour);
   for (int i = 1; i <= WallCount; ++i) {
     if (!(triangles & (1u << i))) continue;
-    glBegin(GL_LINE_LOOP);
-    Vertex(WallA[i]);
-    Vertex(WallB[i]);
-    Vertex(WallC[i]);
-    glEnd();
+    for (const auto& [a, b] : {std::pair{&WallA[i], &WallB[i]}, {&WallB[i], &WallC[i]}, {&WallC[i], &WallA[i]}}) {
+      Vertex(*a);
+      Vertex(*b);
+    }
   }
 }
 
@@ -136,14 +139,12 @@ void Arrow(TVector from, TVector d, TColour colour) {
   across = ZentorMath::Normalize(across);
   const float back = kArrowLength * 0.25f, wide = kArrowLength * 0.12f;
   SetColour(colour);
-  glBegin(GL_LINES);
   Vertex(from);
   Vertex(tip);
   Vertex(tip);
   Vertex(Along(Along(tip, d, -back), across, wide));
   Vertex(tip);
   Vertex(Along(Along(tip, d, -back), across, -wide));
-  glEnd();
 }
 
 void DrawContacts() {
@@ -152,6 +153,7 @@ void DrawContacts() {
     ball |= n.BallTriangles;
     viewer |= n.ViewerTriangles;
   });
+  glBegin(GL_LINES);
   OutlineTriangles(viewer, kViewerContact);
   OutlineTriangles(ball, kBallContact);
   ForLastFrames(kArrowFrames, [](const TFrameNote& n) {
@@ -162,6 +164,7 @@ void DrawContacts() {
     Arrow(n.Contact, WallNormal[n.BounceTriangle], kNormalArrow);
     Arrow(n.Contact, n.DirAfter, kAfterArrow);
   });
+  glEnd();
 }
 
 // --- The top view ------------------------------------------------------
