@@ -1,6 +1,7 @@
-// The key handlers: the held-key table with and without modifiers, codes
-// outside it, the characters L and S, and a key that goes down and up
-// between two frames.
+// The key handlers: the held-key table with and without modifiers, against
+// the platform's known keys, codes outside it, the characters L and S, and a
+// key that goes down and up between two frames.
+#include <algorithm>
 #include <string>
 
 #include "tests/SceneFixture.h"
@@ -54,6 +55,27 @@ INSTANTIATE_TEST_SUITE_P(Handlers, KeyTable, ::testing::ValuesIn(kTable),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class Keys : public SceneFixture {};
+
+// The window delivers the platform's known keys and no others; the held-key
+// table gives a flag to each of them but Return and Escape, under the name
+// the platform gives the key, and to no code outside them.
+TEST_F(Keys, TheHeldKeysAreTheKnownKeysButReturnAndEscape) {
+  for (const TKnownKey& known : KnownKeys()) {
+    SCOPED_TRACE(known.Name);
+    EXPECT_EQ(IsHeldKey(known.Key), known.Key != kKeyReturn && known.Key != kKeyEscape);
+  }
+  for (const HeldKey& k : kTable) {
+    const auto known = std::find_if(KnownKeys().begin(), KnownKeys().end(),
+                                    [&](const TKnownKey& n) { return n.Key == k.code; });
+    ASSERT_NE(known, KnownKeys().end()) << k.name;
+    EXPECT_STREQ(known->Name, k.name);
+  }
+  for (unsigned code = 0; code <= 0xFFFF; ++code) {
+    if (KnownKey(code) == kKeyNone) {
+      EXPECT_FALSE(IsHeldKey(std::uint16_t(code))) << code;
+    }
+  }
+}
 
 TEST_F(Keys, CodesOutsideTheTableSetNoFlag) {
   // Near the table's codes, letters, and the ends of the range.

@@ -62,6 +62,10 @@ int CountOf(const std::string& text, const std::string& part) {
 
 }  // namespace
 
+void PrintTo(const Launcher* launcher, std::ostream* os) { *os << launcher->Name; }
+
+std::string LauncherName(const ::testing::TestParamInfo<const Launcher*>& info) { return info.param->Name; }
+
 Harness::Xvfb& Server() {
   static Harness::Xvfb server;
   return server;

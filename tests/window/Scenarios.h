@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ namespace Scenarios {
 
 // How one program is started.
 struct Launcher {
+  const char* Name;  // the instantiation's name: "Linux", "Windows"
   // Why the program cannot be run here (the test is then skipped); empty
   // when it can.
   std::function<std::string()> Missing;
@@ -42,6 +44,11 @@ struct Launcher {
   // Whether a client area of 37 x 23 pixels can be had.
   bool TinyWindows = true;
 };
+
+// The launcher's name in test listings.
+void PrintTo(const Launcher* launcher, std::ostream* os);
+// The test-name suffix of INSTANTIATE_TEST_SUITE_P: the launcher's name.
+std::string LauncherName(const ::testing::TestParamInfo<const Launcher*>& info);
 
 // The one private server of the test process.
 Harness::Xvfb& Server();

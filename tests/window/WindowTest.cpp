@@ -299,6 +299,7 @@ TEST_F(WindowTest, NoDisplayEndsWithExitCode1AndAMessage) {
 }
 
 const Scenarios::Launcher kLinux{
+    "Linux",
     [] { return std::string(); },
     [](const std::filesystem::path& dir, const std::vector<std::string>& args) {
       Harness::ProgramOptions options;
@@ -308,7 +309,6 @@ const Scenarios::Launcher kLinux{
     },
     [](const std::filesystem::path& path) { return path.string(); },
     kStartSeconds};
-INSTANTIATE_TEST_SUITE_P(Linux, WindowScenario, ::testing::Values(&kLinux),
-                         [](const auto&) { return std::string("Linux"); });
+INSTANTIATE_TEST_SUITE_P(Linux, WindowScenario, ::testing::Values(&kLinux), Scenarios::LauncherName);
 
 }  // namespace

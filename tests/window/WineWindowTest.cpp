@@ -303,6 +303,7 @@ TEST_F(WineWindowTest, FileNamesOutsideTheAnsiCodePageAreTheFilesNamed) {
 }
 
 const Scenarios::Launcher kWindows{
+    "Windows",
     [] {
       return EnvOr("QUELVARN_WINDOWS_PROGRAM", "").empty() ? "QUELVARN_WINDOWS_PROGRAM is not set" : "";
     },
@@ -325,7 +326,6 @@ const Scenarios::Launcher kWindows{
     // At 37 x 23 the X window shows frames drawn for another size (Windows
     // keeps a captioned window larger than that); left out, as before.
     false};
-INSTANTIATE_TEST_SUITE_P(Windows, WindowScenario, ::testing::Values(&kWindows),
-                         [](const auto&) { return std::string("Windows"); });
+INSTANTIATE_TEST_SUITE_P(Windows, WindowScenario, ::testing::Values(&kWindows), Scenarios::LauncherName);
 
 }  // namespace
