@@ -513,6 +513,13 @@ bool XClient::Focus(WindowId window) {
   return true;
 }
 
+WindowId XClient::FocusedWindow() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(Dpy(display_), &focus, &revert);
+  return focus == PointerRoot ? 0 : focus;
+}
+
 void XClient::Key(KeySymbol key, bool down) {
   Display* d = Dpy(display_);
   const KeyCode code = XKeysymToKeycode(d, key);

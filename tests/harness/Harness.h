@@ -197,6 +197,8 @@ class XClient {
   // Gives the window the keyboard focus (it must be viewable); the keys
   // below then go to it.
   bool Focus(WindowId window);
+  // The window that has the keyboard focus now; 0 when none has.
+  WindowId FocusedWindow();
   void Key(KeySymbol key, bool down);
   void Tap(KeySymbol key);
 

@@ -238,7 +238,15 @@ TEST_P(WindowScenario, LosingTheKeyboardReleasesTheHeldKeysAndTheRecordingSaysSo
   const Harness::WindowId other = x_->OpenWindow("Elsewhere", {0, 600, 120, 120}, kWaitSeconds);
   ASSERT_NE(other, 0u);
   ASSERT_TRUE(x_->Focus(other));
-  const bool stopped = Harness::WaitUntil([&] { return HeadingStill(live, 100); }, kWaitSeconds);
+  // A program still making its own window active (Wine, shortly after its
+  // start) may take the focus back once; it is given to the other window
+  // again, as a window manager would keep it there.
+  const bool stopped = Harness::WaitUntil(
+      [&] {
+        if (x_->FocusedWindow() != other) x_->Focus(other);
+        return HeadingStill(live, 100);
+      },
+      kWaitSeconds);
   x_->Key(XK_Right, false);
   ASSERT_TRUE(stopped) << "the view went on turning after the focus left; heading " << LastHeading(live);
   const std::string heading = LastHeading(live);
