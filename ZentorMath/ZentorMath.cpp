@@ -111,7 +111,11 @@ TAngleSum SureAngleSum(TVector X, TVector A, TVector B, TVector C) {
     return (double(u.x) * v.x + double(u.y) * v.y) + double(u.z) * v.z;
   };
   const double la = dot(a, a), lb = dot(b, b), lc = dot(c, c);
-  const auto usable = [](double l) { return l >= 0x1p-200 && l <= 0x1p300; };  // false for NaN
+  // Lengths from 2^-100 to 2^127: the exact test's unit directions are then
+  // the differences scaled. A float vector can be longer than the largest
+  // float; its rounded length is then infinite, its direction the zero
+  // vector, and the exact sum NaN.
+  const auto usable = [](double l) { return l >= 0x1p-200 && l <= 0x1p254; };  // false for NaN
   if (!(usable(la) && usable(lb) && usable(lc))) return TAngleSum::NotSure;
   const auto angle = [&](TVector u, double lu, TVector v, double lv) {
     double q = dot(u, v) / std::sqrt(lu * lv);

@@ -119,9 +119,10 @@ bool InsideTriangle(TVector X, TVector A, TVector B, TVector C);
 // (the exact test's first step). Let T be the true sum, in grads, of the
 // angles between a and b, b and c, c and a.
 //
-// - The exact test, when none of a, b, c is shorter than 2^-100 or infinite
-//   or NaN, has its three angles within 0.0691 grads of T's each: the unit
-//   directions are the differences scaled, with each component off by at
+// - The exact test, when each of a, b, c is between 2^-100 and 2^127 long
+//   (and none has an infinity or a NaN), has its three angles within 0.0691
+//   grads of T's each: the unit directions are the differences scaled
+//   (their rounded lengths finite), with each component off by at
 //   most 2^-24 (1 + 2^-39) of itself, or 2^-150 where it is below the normal
 //   floats (lengths >= 2^-100 are normal floats, and a common factor of the
 //   length does not move a direction), so each angle moves by less than
@@ -148,7 +149,10 @@ bool InsideTriangle(TVector X, TVector A, TVector B, TVector C);
 //   library's.
 // - A length below 2^-100 (X at a vertex: the exact test's sum is NaN
 //   there, false), an infinity or a NaN makes a squared length fail the
-//   range test: not sure.
+//   range test: not sure. So does a length above 2^127: a float vector may
+//   be longer than the largest float, and the exact test's rounded length
+//   is then infinite, its direction the zero vector and its sum NaN, false,
+//   wherever the true angles put X.
 enum class TAngleSum { NotSure, SurelyInside, SurelyOutside };
 TAngleSum SureAngleSum(TVector X, TVector A, TVector B, TVector C);
 

@@ -365,6 +365,17 @@ TEST(SureAngleSum, AnswersOnlyFarFromTheThreshold) {
   }
 }
 
+// A side longer than the largest float: the exact test's direction along it
+// is the zero vector, and its sum NaN. The origin lies inside this triangle
+// (its true sum is 400 grads), and yet the exact test says outside; the
+// quick one must not say inside.
+TEST(SureAngleSum, IsNotSureWhereALengthExceedsTheLargestFloat) {
+  const TVector x{0, 0, 0}, a{3e38f, 3e38f, 0}, b{-3e38f, 0, 0}, c{0, -3e38f, 0};
+  EXPECT_FALSE(InsideTriangle(x, a, b, c));
+  EXPECT_EQ(SureAngleSum(x, a, b, c), TAngleSum::NotSure);
+  EXPECT_FALSE(SegmentHitsTriangle(a, b, c, {0, 0, -1}, {0, 0, 1}));
+}
+
 TEST(InsideTriangle, AtAVertexTheSumIsNaN) {
   // The direction towards the vertex is the zero vector.
   EXPECT_EQ(UnitDirection(kB, kB), (TVector{0, 0, 0}));
