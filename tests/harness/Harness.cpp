@@ -10,12 +10,15 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -285,6 +288,29 @@ void StopServer(pid_t& pid, int signal) {
   pid = -1;
 }
 
+// An X server started with -displayfd takes the lowest display number whose
+// sockets it can bind. A server ended while its test goes on would leave
+// its number to the next server that starts, maybe another test's, and a
+// program of the test that was still starting would then reach that server,
+// to be driven or ended there. So the test binds the number's abstract
+// socket itself, without listening, until its Xvfb goes: servers pass the
+// number by, and a client that connects is refused, as by no server. The
+// socket; -1 when the number could not be held (another server has it).
+int HoldDisplayNumber(const std::string& display) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = "/tmp/.X11-unix/X" + display.substr(1);
+  std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
+  const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs)
@@ -298,9 +324,16 @@ Xvfb::Xvfb(int width, int height, const std::vector<std::string>& extraArgs)
   std::tie(pid_, display_) = StartServer("Xvfb", args, logDir_.Path() / "xvfb.log");
 }
 
-Xvfb::~Xvfb() { Stop(SIGTERM); }
+Xvfb::~Xvfb() {
+  StopServer(pid_, SIGTERM);
+  if (heldNumber_ >= 0) ::close(heldNumber_);
+}
 
-void Xvfb::Stop(int signal) { StopServer(pid_, signal); }
+void Xvfb::Stop(int signal) {
+  if (pid_ < 0) return;
+  StopServer(pid_, signal);
+  heldNumber_ = HoldDisplayNumber(display_);
+}
 
 // --- XorgDummy -------------------------------------------------------------------
 

@@ -64,12 +64,15 @@ class Xvfb {
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Ends the server with the signal (SIGTERM, SIGKILL...) and reaps it, as
-  // a logout or a crash of the server does to its clients.
+  // a logout or a crash of the server does to its clients. Its display
+  // number stays taken until the Xvfb goes: a client that connects later
+  // finds no server, not another one.
   void Stop(int signal);
 
  private:
   pid_t pid_ = -1;
   std::string display_;
+  int heldNumber_ = -1;  // after Stop, the socket that holds the display number
   int width_, height_;
   TempDir logDir_;  // the server's own output, quoted when it fails to start
 };

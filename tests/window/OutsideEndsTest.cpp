@@ -179,6 +179,24 @@ INSTANTIATE_TEST_SUITE_P(Ways, LostServer,
                                          TLostServer{"SigkillAtStartUp", SIGKILL, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program that reaches its display only after the server has gone meets
+// no server there, with exit code 1, even when a new server starts meanwhile:
+// that one gets another number. (Otherwise the program would come up on the
+// new server, maybe another test's, and be driven or ended there.)
+TEST_F(OutsideEndsTest, AServerThatStartsAfterALostOneGetsAnotherDisplay) {
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    Harness::Xvfb lost;
+    lost.Stop(signal);
+    const Harness::Xvfb next;
+    EXPECT_NE(next.Display(), lost.Display());
+    Start(lost.Display());
+    const int code = WaitForEnd(kStartSeconds);
+    EXPECT_EQ(code, 1) << program_->Stderr();
+    EXPECT_NE(program_->Stderr().find("no usable X display"), std::string::npos) << program_->Stderr();
+  }
+}
+
 // --- Signals --------------------------------------------------------------------
 
 struct TSignal {
