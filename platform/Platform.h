@@ -355,8 +355,10 @@ TFileIdentity IdentityOf(const std::string& path);
 //
 // Writes never wait on a reader: what a pipe or a terminal cannot take at
 // once is kept, in order, and handed on with the next write or by Drain.
-// (On Windows, whose anonymous pipes cannot be written without waiting, a
-// write to a pipe waits for its reader.)
+// (Windows' pipes cannot be written without waiting: a pipe there has a
+// thread of its own that waits for the reader, one piece at a time, and the
+// bytes of a piece count as taken once it is written. A thread still
+// waiting when the file is closed is left to the end of the process.)
 // Once that backlog passes kBacklogLimit the reader counts as gone and the
 // write as failed. Regular files are written at once, as usual.
 //

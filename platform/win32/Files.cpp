@@ -38,6 +38,9 @@ std::string SystemErrorText(unsigned long code) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return "Cannot allocate memory";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return "Broken pipe";
   }
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(

@@ -3,9 +3,9 @@
 // Linux program's. Its caption and place, the start view from one-colour
 // images, the views of M, C and H, a directory named in letters outside
 // ASCII, the error boxes of a missing and an unreadable wall.jpg and of a
-// missing GL library, and file names outside the ANSI code page on the
-// command line; and the scenarios both programs share (Scenarios.h), run
-// against this one.
+// missing GL library, file names outside the ANSI code page on the command
+// line, and rows written to a pipe whose reader stalls; and the scenarios
+// both programs share (Scenarios.h), run against this one.
 //
 // The Windows build's CTest runs these (one test per process) with the
 // program in QUELVARN_WINDOWS_PROGRAM, its quelvarn-trace.exe in
@@ -16,13 +16,19 @@
 // border and caption that Windows' metrics give, so the frame's place is
 // worked out from the client area's.
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "tests/harness/Harness.h"
 #include "tests/window/ErrorBox.h"
@@ -300,6 +306,119 @@ TEST_F(WineWindowTest, FileNamesOutsideTheAnsiCodePageAreTheFilesNamed) {
   EXPECT_EQ(Harness::ReadFile(dir_ / "Ωmega.svg").rfind("<?xml", 0), 0u);
   for (const char* name : {"Omega.csv", "Omega.svg"})
     EXPECT_EQ(Harness::ReadFile(dir_ / name), "unrelated\n") << name;
+}
+
+// The rows go to a pipe (a FIFO, which Wine gives the program as a pipe)
+// whose reader stops reading, as a pager left alone: once the pipe is full,
+// the window still answers, and the request to end ends the program within
+// the limit, with exit code 1 and one line that names the file and says
+// that the rows its reader did not take are not written; the pipe holds
+// whole rows only. A reader that reads on instead gets every row.
+class WinePipeTest : public WineWindowTest {
+ protected:
+  void StartWithStalledReader() {
+    fs::create_directories(dir_);
+    fifo_ = dir_ / "rows";
+    ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+    reader_ = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader_, 0);
+    args_ = {"--trace", WindowsPath(fifo_)};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Nearly full: the pieces written are of up to 4096 bytes, whole, so
+    // less than that is left free.
+    const int capacity = ::fcntl(reader_, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    int queued = 0;
+    ASSERT_TRUE(Harness::WaitUntil(
+        [&] { return ::ioctl(reader_, FIONREAD, &queued) == 0 && queued > std::max(capacity - 4096, 0); },
+        kWaitSeconds))
+        << queued << " bytes in the pipe; stderr: " << run_->Stderr();
+    // Pieces fill the pipe's pages unevenly: full is when it stops growing.
+    for (int before = -1; queued != before;) {
+      before = queued;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      ASSERT_EQ(::ioctl(reader_, FIONREAD, &queued), 0);
+    }
+  }
+
+  // Reads what the pipe holds now; with wait, until its writer has gone.
+  void Read(bool wait) {
+    if (wait) ::fcntl(reader_, F_SETFL, ::fcntl(reader_, F_GETFL) & ~O_NONBLOCK);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader_, buffer, sizeof buffer)) > 0;) rows_.append(buffer, std::size_t(n));
+  }
+
+  void TearDown() override {
+    if (reader_ >= 0) ::close(reader_);
+    WineWindowTest::TearDown();
+  }
+
+  fs::path fifo_;
+  int reader_ = -1;
+  std::string rows_;
+};
+
+struct TPipeEnd {
+  const char* name;
+  bool close;  // the window's close; Escape otherwise
+};
+
+class WineStalledReader : public WinePipeTest, public testing::WithParamInterface<TPipeEnd> {};
+
+TEST_P(WineStalledReader, HoldsNeitherTheWindowNorTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(StartWithStalledReader());
+  const auto asked = std::chrono::steady_clock::now();
+  if (GetParam().close) {
+    x_->Close(window_);
+  } else {
+    ASSERT_TRUE(x_->Focus(window_));
+    x_->Tap(XK_Escape);
+  }
+  const int code = run_->Wait(kExitSeconds);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_EQ(code, 1) << "stderr: " << run_->Stderr();
+  // Wine's own steps to end a process take a part of it.
+  EXPECT_LT(took, 2.0) << "the end took " << took << " s";
+  std::string err = run_->Stderr();
+  std::erase(err, '\r');
+  EXPECT_EQ(err.rfind("quelvarn: cannot write trace file '" + WindowsPath(fifo_) + "': its reader did not take", 0),
+            0u)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  Read(false);
+  EXPECT_EQ(rows_.rfind("frame,ball_x,", 0), 0u);
+  ASSERT_FALSE(rows_.empty());
+  EXPECT_EQ(rows_.back(), '\n') << "a row cut short at the end of the pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WineStalledReader, testing::Values(TPipeEnd{"Escape", false}, TPipeEnd{"Close", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The reader stalls until the pipe is full and a backlog has grown, then
+// reads on: it gets every row, whole and in order, the same rows as
+// quelvarn-trace's for as many frames, and the end is a clean one.
+TEST_F(WinePipeTest, StalledReaderThatReadsOnGetsEveryRow) {
+  ASSERT_NO_FATAL_FAILURE(StartWithStalledReader());
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the backlog grows
+  const auto readOn = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < readOn) {
+    Read(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(x_->Focus(window_));
+  x_->Tap(XK_Escape);
+  Read(true);
+  EXPECT_EQ(run_->Wait(kExitSeconds), 0) << "stderr: " << run_->Stderr();
+  EXPECT_EQ(run_->Stderr(), "");
+  const long frames = long(std::count(rows_.begin(), rows_.end(), '\n')) - 1;
+  ASSERT_GT(frames, 0) << rows_;
+  Harness::ProgramOptions trace = Wine({EnvOr("QUELVARN_WINDOWS_TRACE", ""), "--frames", std::to_string(frames)});
+  trace.Env = {{"WINEDEBUG", "-all"}};
+  const Harness::RunResult run = Harness::Run(trace, kStartSeconds);
+  ASSERT_EQ(run.ExitCode, 0) << run.Stderr;
+  std::string headless = run.Stdout;
+  std::erase(headless, '\r');
+  EXPECT_TRUE(headless == rows_) << "the rows the reader got are not quelvarn-trace's for " << frames << " frames";
 }
 
 const Scenarios::Launcher kWindows{
