@@ -8,7 +8,9 @@ namespace GLBinding {
 bool InitOpenGL() {
   // Taking the addresses keeps both libraries linked in and proves they
   // resolved; the linker would have refused to start the program otherwise.
-  const volatile void* gl = reinterpret_cast<const void*>(&glGetString);
+  // glBegin is one the frame calls, so every GL here has it (the page's
+  // fixed-function layer included).
+  const volatile void* gl = reinterpret_cast<const void*>(&glBegin);
   const volatile void* glu = reinterpret_cast<const void*>(&gluPerspective);
   return gl != nullptr && glu != nullptr;
 }
