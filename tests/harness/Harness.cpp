@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -227,10 +228,31 @@ TempDir::~TempDir() {
 
 namespace {
 
+// While held, no server of any test process picks a display number. A server
+// that is stopped frees its number before the test can hold it (see
+// HoldDisplayNumber); without this lock a server starting in another test
+// could take the number in between.
+class DisplayNumberLock {
+ public:
+  DisplayNumberLock() : fd_(::open("/tmp/.quelvarn-test-display-numbers.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) Fail("cannot open the display number lock");
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) Fail("cannot take the display number lock");
+    }
+  }
+  ~DisplayNumberLock() { ::close(fd_); }
+  DisplayNumberLock(const DisplayNumberLock&) = delete;
+  DisplayNumberLock& operator=(const DisplayNumberLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 // Starts an X server that takes "-displayfd 3" among its arguments, with its
 // output in the log, and waits until it answers. Its pid and ":N".
 std::pair<pid_t, std::string> StartServer(const std::string& file, const std::vector<std::string>& args,
                                           const std::filesystem::path& logPath) {
+  auto numbers = std::make_unique<DisplayNumberLock>();  // until the server has bound its number
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) Fail("cannot make a pipe");
   const int logFd = OpenFile(logPath, O_WRONLY | O_CREAT | O_TRUNC);
@@ -258,6 +280,7 @@ std::pair<pid_t, std::string> StartServer(const std::string& file, const std::ve
     number.append(buffer, std::size_t(n));
   }
   ::close(pipeFds[0]);
+  numbers.reset();
   if (number.find('\n') == std::string::npos) {
     KillAndReap(pid);
     throw std::runtime_error(file + " did not start: " + ReadFile(logPath));
@@ -331,6 +354,7 @@ Xvfb::~Xvfb() {
 
 void Xvfb::Stop(int signal) {
   if (pid_ < 0) return;
+  const DisplayNumberLock numbers;
   StopServer(pid_, signal);
   heldNumber_ = HoldDisplayNumber(display_);
 }
