@@ -10,6 +10,9 @@
 // what GL has bound: a released context may stay bound underneath, where GL
 // would still draw, so only this check shows a call outside the bracket.
 //
+// Each checked entry point also counts its calls (GLContextCheck.h), which
+// costs one relaxed atomic addition beside the check itself.
+//
 // The list is GLEntryPoints.h, which the headless GL shares. An entry point
 // that is missing there is not checked, which the test of this unit guards
 // against by comparing the list with the GL symbols the program's units use.
@@ -17,9 +20,11 @@
 #include <GL/glu.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/GLContextCheck.h"
 #include "app/GLEntryPoints.h"
 #include "platform/Platform.h"
 
@@ -50,13 +55,40 @@ F Real(const char* name) {
 [[gnu::used]] const void* const kKeepLibraries[] = {reinterpret_cast<const void*>(&glGetString),
                                                     reinterpret_cast<const void*>(&gluGetString)};
 
+// The entry points in the list's order, and their calls so far.
+#define QUELVARN_INDEX(Result, name, params, args) k_##name,
+enum EntryPoint { QUELVARN_FRAME_GL_ENTRY_POINTS(QUELVARN_INDEX) QUELVARN_FRAME_GLU_ENTRY_POINTS(QUELVARN_INDEX) kEntryPoints };
+#undef QUELVARN_INDEX
+#define QUELVARN_NAME(Result, name, params, args) #name,
+const char* const kNames[kEntryPoints] = {QUELVARN_FRAME_GL_ENTRY_POINTS(QUELVARN_NAME)
+                                              QUELVARN_FRAME_GLU_ENTRY_POINTS(QUELVARN_NAME)};
+#undef QUELVARN_NAME
+std::atomic<std::uint64_t> calls[kEntryPoints];
+
 }  // namespace
+
+GLContextCheck::TCalls GLContextCheck::Calls() {
+  TCalls counted;
+  for (int i = 0; i < kEntryPoints; ++i)
+    if (const std::uint64_t n = calls[i].load(std::memory_order_relaxed)) counted[kNames[i]] = n;
+  return counted;
+}
+
+GLContextCheck::TCalls GLContextCheck::CallsSince(const TCalls& before, const TCalls& after) {
+  TCalls made;
+  for (const auto& [name, n] : after) {
+    const auto was = before.find(name);
+    if (const std::uint64_t more = n - (was == before.end() ? 0 : was->second)) made[name] = more;
+  }
+  return made;
+}
 
 // One checked entry point: its result, name, parameters and the arguments
 // that pass them on.
 #define QUELVARN_CHECKED(Result, name, params, args)                     \
   extern "C" Result GLAPIENTRY name params {                             \
     RequireContext(#name);                                               \
+    calls[k_##name].fetch_add(1, std::memory_order_relaxed);             \
     static const auto real = Real<Result(GLAPIENTRY*) params>(#name);    \
     return real args;                                                    \
   }

@@ -36,3 +36,13 @@ function(quelvarn_headless target)
   set_target_properties(${target} PROPERTIES QUELVARN_HEADLESS ON)
   target_link_libraries(${target} PRIVATE QuelvarnPlatformHeadless HeadlessGL)
 endfunction()
+
+# The demo's images beside a program that loads them as quelvarn does, from
+# its own directory (tests and benchmarks that run the frames themselves).
+function(quelvarn_demo_images_beside target)
+  get_target_property(images quelvarn-images QUELVARN_IMAGE_FILES)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${images} $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+  add_dependencies(${target} quelvarn-images)
+endfunction()
