@@ -23,7 +23,7 @@ constexpr int kQuadsPerCharacter = 12;
 
 }  // namespace
 
-TMapLayout MapLayout(int windowWidth, int windowHeight, const TMapWorld& room) {
+TMapLayout MapLayout(int windowWidth, int windowHeight, const TMapWorld& room, int clearTop) {
   TMapLayout map;
   map.MinX = room.MinX - kMapMargin;
   map.MaxX = room.MaxX + kMapMargin;
@@ -32,11 +32,12 @@ TMapLayout MapLayout(int windowWidth, int windowHeight, const TMapWorld& room) {
   const double spanX = double(map.MaxX) - map.MinX, spanZ = double(map.MaxZ) - map.MinZ;
   if (windowWidth < 2 || windowHeight < 2 || !(spanX > 0) || !(spanZ > 0)) return {};
   // Half the width, unless the height that gives is more than half the
-  // window's height; then half the height.
+  // window's height or more than the rows below clearTop; then that height.
+  const int maxHeight = std::min(windowHeight / 2, windowHeight - std::max(clearTop, 0));
   int width = windowWidth / 2;
   int height = int(width * spanZ / spanX);
-  if (height > windowHeight / 2) {
-    height = windowHeight / 2;
+  if (height > maxHeight) {
+    height = maxHeight;
     width = int(height * spanX / spanZ);
   }
   if (width < 1 || height < 1) return {};
@@ -61,6 +62,15 @@ std::vector<TTextLine> HudLayout(const std::vector<std::string>& lines) {
     y += kHudLineHeight;
   }
   return laid;
+}
+
+TPixelBox HudBacking(const std::vector<TTextLine>& lines) {
+  TPixelBox box{kHudLeft - kHudPadding, kHudTop - kHudPadding, kHudLeft - kHudPadding, kHudTop - kHudPadding};
+  for (const TTextLine& l : lines) {
+    box.Right = std::max(box.Right, l.X + l.Width + kHudPadding);
+    box.Bottom = std::max(box.Bottom, l.Y + l.Height + kHudPadding);
+  }
+  return box;
 }
 
 void AppendTextQuads(const TTextLine& line, std::vector<TTextVertex>& quads) {

@@ -37,9 +37,14 @@ struct TMapWorld {
 constexpr float kMapMargin = 1;  // world units around the room
 
 // The largest corner of the room's proportions whose sides are at most half
-// the window's, so at most a quarter of its area; none (all zero) for a
-// window too small to show it.
-TMapLayout MapLayout(int windowWidth, int windowHeight, const TMapWorld& room);
+// the window's, so at most a quarter of its area, and that leaves the top
+// clearTop rows free; none (all zero) for a window too small to show it.
+// With the heads-up line on, clearTop is the bottom of its backing
+// (HudBacking): in a window under twice that high the top view shrinks
+// below the text instead of running under it. The backing's height is fixed
+// while its width follows the numbers shown, so the top view keeps its size
+// from frame to frame.
+TMapLayout MapLayout(int windowWidth, int windowHeight, const TMapWorld& room, int clearTop = 0);
 // GL's row of the corner's bottom edge in a window windowHeight high.
 inline int MapViewportY(const TMapLayout& map, int windowHeight) { return windowHeight - map.Y - map.Height; }
 
@@ -62,6 +67,13 @@ constexpr int kHudPadding = 3;            // around the text, in its backing
 
 // The lines one under the other from the window's top-left corner.
 std::vector<TTextLine> HudLayout(const std::vector<std::string>& lines);
+
+// A box of window pixels: columns Left..Right-1, rows Top..Bottom-1.
+struct TPixelBox {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+// The black backing under the lines: their boxes with kHudPadding around.
+TPixelBox HudBacking(const std::vector<TTextLine>& lines);
 // The quads (four vertices each) that draw a line's letters inside its box;
 // AppendTextQuads adds them to `quads`, which keeps its storage from frame
 // to frame.

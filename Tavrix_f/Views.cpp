@@ -423,20 +423,13 @@ std::vector<std::string> HudLines() {
   return lines;
 }
 
-void DrawHud(int width, int height) {
-  CountFrame();
+void DrawHud(const std::vector<TTextLine>& lines, int width, int height) {
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, width, height, 0, -1, 1);  // window pixels, y downwards
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  const std::vector<TTextLine> lines = HudLayout(HudLines());
-  int right = 0, bottom = 0;
-  for (const TTextLine& l : lines) {
-    right = std::max(right, l.X + l.Width);
-    bottom = std::max(bottom, l.Y + l.Height);
-  }
   // The text on its backing: luminance 255 for the letters, 0 around them.
   hudQuads.clear();
   for (const TTextLine& l : lines) AppendTextQuads(l, hudQuads);
@@ -454,9 +447,10 @@ void DrawHud(int width, int height) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, kHudTextureWidth, kHudTextureHeight, 0, GL_LUMINANCE,
                GL_UNSIGNED_BYTE, hudPixels.data());
   // The backing's box, at most the texture's; white times the texel.
-  const int left = kHudLeft - kHudPadding, top = kHudTop - kHudPadding;
-  const int boxRight = std::min(right + kHudPadding, kHudTextureWidth);
-  const int boxBottom = std::min(bottom + kHudPadding, kHudTextureHeight);
+  const TPixelBox backing = HudBacking(lines);
+  const int left = backing.Left, top = backing.Top;
+  const int boxRight = std::min(backing.Right, kHudTextureWidth);
+  const int boxBottom = std::min(backing.Bottom, kHudTextureHeight);
   const auto corner = [](int x, int y) {
     glTexCoord2f(float(x) / kHudTextureWidth, float(y) / kHudTextureHeight);
     glVertex3f(float(x), float(y), 0);
@@ -534,13 +528,19 @@ void DrawViews() {
   // The contacts in the frame's own view, before the views that replace it.
   if (ContactsShown) DrawContacts();
   if ((MapShown || HudShown) && width > 0 && height > 0) {
+    // The heads-up line's text first: the top view keeps clear of it.
+    std::vector<TTextLine> hud;
+    if (HudShown) {
+      CountFrame();
+      hud = HudLayout(HudLines());
+    }
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     if (MapShown) {
-      const TMapLayout map = MapLayout(width, height, RoomFromAbove());
+      const TMapLayout map = MapLayout(width, height, RoomFromAbove(), HudShown ? HudBacking(hud).Bottom : 0);
       if (map.Width > 0) DrawMap(map);
     }
-    if (HudShown) DrawHud(width, height);
+    if (HudShown) DrawHud(hud, width, height);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

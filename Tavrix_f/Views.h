@@ -2,9 +2,10 @@
 // character (M, C, H, either case) or its option turns it on:
 //
 // - the top view (M, --map): the room from above in the window's
-//   bottom-right corner, with the ball's path, its bounces, the viewer with
-//   its heading and field of view, and the refused steps and pushes of the
-//   last kViewFrames frames;
+//   bottom-right corner (below the heads-up line's rows when both are on in
+//   a low window), with the ball's path, its bounces, the viewer with its
+//   heading and field of view, and the refused steps and pushes of the last
+//   kViewFrames frames;
 // - the contacts (C, --contacts): in the 3-D view, the triangles that the
 //   ball's segments and the viewer's probes touched in the last
 //   kOutlineFrames frames outlined in two colours, and at each bounce of

@@ -48,6 +48,41 @@ TEST(ViewLayoutTest, TheTopViewMapsTheRoomsCornersInsideItsCornerWithZDownwards)
   EXPECT_NEAR(map.WindowX(15) - map.WindowX(14), 5.0, 1e-12);
 }
 
+// With the heads-up line on, the corner leaves its backing's rows free: in
+// a window under twice their height it is as large as the rows below allow,
+// still at most a quarter of the window and in the room's proportions; in a
+// higher one it is the corner it would be without the text.
+TEST(ViewLayoutTest, TheTopViewLeavesTheHeadsUpLinesRowsFree) {
+  const int clear = HudBacking(HudLayout(std::vector<std::string>(7, "ball 1.00 2.00 3.00"))).Bottom;
+  EXPECT_EQ(clear, kHudTop + 6 * kHudLineHeight + 9 + kHudPadding);
+  struct Case {
+    int width, height;
+    bool shrinks;  // the corner without the text would reach into its rows
+  };
+  for (const Case c : {Case{360, 120, true}, Case{1000, 100, true}, Case{320, 2 * clear - 2, true},
+                       Case{320, 2 * clear - 1, false}, Case{474, 380, false}, Case{200, 1000, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const TMapLayout map = MapLayout(c.width, c.height, kRoom, clear);
+    ASSERT_GT(map.Width, 0);
+    EXPECT_GE(map.Y, clear);
+    EXPECT_LE(2 * map.Width, c.width);
+    EXPECT_LE(2 * map.Height, c.height);
+    EXPECT_NEAR(double(map.Width) / map.Height, 44.0 / 38.0, 1.0 / map.Height + 1.0 / map.Width);
+    EXPECT_EQ(map.X + map.Width, c.width);
+    EXPECT_EQ(map.Y + map.Height, c.height);
+    const TMapLayout free = MapLayout(c.width, c.height, kRoom);
+    EXPECT_EQ(free.Y < clear, c.shrinks);
+    if (c.shrinks) {
+      EXPECT_EQ(map.Y, clear) << "smaller than it may be: " << map.Width << " x " << map.Height;
+    } else {
+      EXPECT_EQ(map.Width, free.Width);
+      EXPECT_EQ(map.Height, free.Height);
+    }
+  }
+  // No row at all below the text: no top view.
+  EXPECT_EQ(MapLayout(400, clear, kRoom, clear).Width, 0);
+}
+
 TEST(ViewLayoutTest, AWindowTooSmallShowsNoTopView) {
   for (const auto& [w, h] : {std::pair{0, 0}, std::pair{1, 400}, std::pair{400, 1}}) {
     const TMapLayout map = MapLayout(w, h, kRoom);

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +35,8 @@ using namespace ViewChecks;
 const Tavrix_f::TMapWorld kRoomFromAbove{-6, 36, 0, 36};
 
 constexpr int kWidth = 474, kHeight = 380;
+// The top view's frame around its corner and its walls' lines.
+const Rgb kMapFrame{0xbb, 0xbb, 0xbb}, kMapWall{0x3b, 0x3b, 0x3b};
 constexpr double kStartSeconds = 60, kRunSeconds = 120;
 
 Harness::Xvfb& Server() {
@@ -211,6 +214,71 @@ TEST_F(ViewsTest, TheHeadsUpLineShowsTheFrameItIsDrawnIn) {
     Tavrix_f::TTextLine other = line;
     other.Text = "frame " + std::to_string(frame + 1);
     EXPECT_GT(TextMismatches(picture, other), 0) << "the next frame's number matches too";
+  }
+}
+
+// The pixels of these colours: their bounding box (Right and Bottom one
+// past the last); all zero when there is none.
+Tavrix_f::TPixelBox BoxOf(const Image& image, const std::vector<Rgb>& colours) {
+  Tavrix_f::TPixelBox box{image.Width(), image.Height(), 0, 0};
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (std::any_of(colours.begin(), colours.end(), [&](Rgb c) { return Near(image.Pixel(x, y), c); })) {
+        box.Left = std::min(box.Left, x);
+        box.Top = std::min(box.Top, y);
+        box.Right = std::max(box.Right, x + 1);
+        box.Bottom = std::max(box.Bottom, y + 1);
+      }
+  return box.Right == 0 ? Tavrix_f::TPixelBox{} : box;
+}
+
+std::string Text(const Tavrix_f::TPixelBox& b) {
+  return std::to_string(b.Left) + ".." + std::to_string(b.Right) + " x " + std::to_string(b.Top) + ".." +
+         std::to_string(b.Bottom);
+}
+
+// A window too low for both: the top view shrinks below the heads-up line's
+// backing, keeping its corner and the room's proportions, and both are
+// whole; without the text it keeps its size.
+TEST_F(ViewsTest, InALowWindowTheTopViewStaysBelowTheHeadsUpLine) {
+  constexpr int kLowWidth = 360, kLowHeight = 120;
+  // The heads-up line has seven lines; its backing's height does not depend on their text.
+  const int clear = Tavrix_f::HudBacking(Tavrix_f::HudLayout(std::vector<std::string>(7, "x"))).Bottom;
+  ASSERT_LT(Tavrix_f::MapLayout(kLowWidth, kLowHeight, kRoomFromAbove).Y, clear) << "the window is not low enough";
+  for (const bool hud : {true, false}) {
+    SCOPED_TRACE(hud ? "--map --hud" : "--map");
+    std::vector<std::string> args = {"--map", "--fps", "100"};
+    if (hud) args.push_back("--hud");
+    Harness::Program run(Options(args));
+    const Harness::WindowId window = Harness::WaitForWindowWhileRunning(x_, run, "Quelvarn", kStartSeconds);
+    ASSERT_NE(window, 0u) << "no window; stderr:\n" << run.Stderr();
+    x_.Resize(window, kLowWidth, kLowHeight);
+
+    const Tavrix_f::TMapLayout map = Tavrix_f::MapLayout(kLowWidth, kLowHeight, kRoomFromAbove, hud ? clear : 0);
+    // The corner's edge: its frame, and the walls' lines where they cover it.
+    const Tavrix_f::TPixelBox corner{map.X, map.Y, map.X + map.Width, map.Y + map.Height};
+    Image picture;
+    Tavrix_f::TPixelBox seen;
+    const bool placed = Harness::WaitUntil(
+        [&] {
+          picture = x_.Grab(window);
+          if (picture.Width() != kLowWidth || picture.Height() != kLowHeight) return false;
+          seen = BoxOf(picture, {kMapFrame, kMapWall});
+          return seen.Left == corner.Left && seen.Top == corner.Top && seen.Right == corner.Right &&
+                 seen.Bottom == corner.Bottom;
+        },
+        kRunSeconds);
+    EXPECT_TRUE(placed) << "the top view at " << Text(seen) << ", not " << Text(corner) << " (window "
+                        << picture.Width() << " x " << picture.Height() << ")";
+    EXPECT_GT(CountColour(picture, kMapFloor), map.Width * map.Height / 4) << "too little floor in the top view";
+    if (hud) {
+      EXPECT_GE(map.Y, clear);
+      EXPECT_EQ(TextMismatches(picture, Tavrix_f::HudLayout({"frame"})[0]), 0) << "the text is not whole";
+    } else {
+      EXPECT_LT(map.Y, clear);
+    }
+    x_.Close(window);
+    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
   }
 }
 
