@@ -137,12 +137,6 @@ struct TState {
   TVertex current{{0, 0, 0}, {0, 0, 1}, {1, 1, 1, 1}, {0, 0}};
   GLenum primitive = 0;
   bool inside = false;
-  // The client-side vertex array of glVertexPointer.
-  bool arrayEnabled = false;
-  GLint arraySize = 4;
-  GLenum arrayType = GL_FLOAT;
-  GLsizei arrayStride = 0;
-  const void* arrayPointer = nullptr;
   std::vector<TVertex> vertices, drawn;
 } state;
 
@@ -629,44 +623,6 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
     else
       state.texturesWithImages.erase(state.boundTexture);
   }
-}
-
-// --- Vertex arrays -------------------------------------------------------------
-
-void glEnableClientState(GLenum array) {
-  if (array == GL_VERTEX_ARRAY) state.arrayEnabled = true;
-}
-
-void glDisableClientState(GLenum array) {
-  if (array == GL_VERTEX_ARRAY) state.arrayEnabled = false;
-}
-
-void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-  state.arraySize = size;
-  state.arrayType = type;
-  state.arrayStride = stride;
-  state.arrayPointer = pointer;
-}
-
-// The array's positions with the current normal, colour and texture
-// coordinates, drawn as glBegin and glEnd would; float positions only.
-void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
-  if (!state.arrayEnabled || !state.arrayPointer || state.arrayType != GL_FLOAT || count <= 0 ||
-      state.arraySize < 2 || state.arraySize > 4)
-    return;
-  const auto* bytes = static_cast<const unsigned char*>(state.arrayPointer);
-  const GLsizei stride = state.arrayStride ? state.arrayStride : GLsizei(state.arraySize * sizeof(float));
-  state.primitive = mode;
-  state.vertices.clear();
-  for (GLint k = first; k < first + count; ++k) {
-    const auto* p = reinterpret_cast<const float*>(bytes + std::size_t(k) * std::size_t(stride));
-    TVertex vertex = state.current;
-    vertex.position[0] = p[0], vertex.position[1] = p[1];
-    vertex.position[2] = state.arraySize > 2 ? p[2] : 0;
-    state.vertices.push_back(vertex);
-  }
-  Draw();
-  state.vertices.clear();
 }
 
 }  // extern "C"
