@@ -16,6 +16,7 @@ TTraceRows* TraceRows = nullptr;
 TOutputFile* RecordFile = nullptr;
 bool RecordFailed = false;
 bool (*StopReplay)() = nullptr;
+void (*BeginOutputs)() = nullptr;
 bool EndAtFailedWrite = false;
 
 namespace {
@@ -24,6 +25,14 @@ namespace {
 std::size_t replayNext = 0;
 // The end after a failed write has been asked for.
 bool endAskedAtFailure = false;
+// BeginOutputs has been called.
+bool outputsBegun = false;
+
+void BeginOutputsOnce() {
+  if (outputsBegun || !BeginOutputs) return;
+  outputsBegun = true;
+  BeginOutputs();
+}
 
 void AskForTheEnd() {
   std::uint16_t escape = kKeyEscape;
@@ -33,8 +42,9 @@ void AskForTheEnd() {
 bool IsModeCharacter(char c) { return c == 'L' || c == 'l' || c == 'S' || c == 's' || IsViewCharacter(c); }
 
 void Record(KeyAction action, std::uint16_t key, char c) {
-  if (!RecordFile) return;
   if (action == KeyAction::Char ? !IsModeCharacter(c) : !IsHeldKey(key)) return;
+  BeginOutputsOnce();
+  if (!RecordFile) return;
   KeyEvent event;
   event.Frame = FramesRun + 1;
   event.Action = action;
@@ -86,6 +96,7 @@ void RunFrame(void (*paint)()) {
   // next frame, a resize's) are not run: the run ends at the frame whose
   // write failed.
   if (endAskedAtFailure) return;
+  BeginOutputsOnce();
   const std::uint64_t frame = FramesRun + 1;
   if (ReplayEvents)
     for (; replayNext < ReplayEvents->size() && (*ReplayEvents)[replayNext].Frame <= frame; ++replayNext) {
@@ -117,9 +128,11 @@ void ResetSession() {
   RecordFile = nullptr;
   RecordFailed = false;
   StopReplay = nullptr;
+  BeginOutputs = nullptr;
   EndAtFailedWrite = false;
   replayNext = 0;
   endAskedAtFailure = false;
+  outputsBegun = false;
 }
 
 }  // namespace Tavrix_f

@@ -43,14 +43,19 @@ extern bool RecordFailed;  // a recorded line could not be written
 // undelivered, so that a quit need not wait for a frame that names millions
 // of events (the recording then holds the events delivered). null: never.
 extern bool (*StopReplay)();
+// Called once, before the first frame runs or the first key event is
+// recorded, whichever comes first: the outputs are emptied and given their
+// headers then (and TraceRows and RecordFile set), so that a run that ends
+// before it (a quit during start-up) leaves them as they were. null: none.
+extern void (*BeginOutputs)();
 // After a frame whose row or recorded line could not be written the
 // program ends as on Escape (the window), and no frame runs after it:
 // nothing later would reach the file.
 extern bool EndAtFailedWrite;
 
-// One frame: the replayed events of frame FramesRun + 1, paint (which runs
-// the frame's simulation), the count, the row and the end at the limit or
-// at a failed write.
+// One frame: the outputs begun (the first time), the replayed events of
+// frame FramesRun + 1, paint (which runs the frame's simulation), the
+// count, the row and the end at the limit or at a failed write.
 void RunFrame(void (*paint)());
 
 // Delivers one event through the window's key handlers, as the window

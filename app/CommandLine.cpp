@@ -184,8 +184,9 @@ int Prepare(int argc, const char* const* argv, TOptions& o) {
     if (!Tavrix_f::LoadKeyFile(o.ReplayPath, replayEvents, message)) return Refuse(message);
     Tavrix_f::ReplayEvents = &replayEvents;
   }
-  // Opened, not yet emptied: a start that is refused or fails before the
-  // first frame leaves every output as it was (BeginOutputs empties them).
+  // Opened, not yet emptied: a start that is refused, fails or is ended
+  // before the first frame leaves every output as it was (StartOutputs
+  // empties them).
   if (!o.TracePath.empty() && !Open(traceOut, o.TracePath, "trace file", message)) return Refuse(message);
   if (!o.RecordPath.empty() && !Open(recordOut, o.RecordPath, "key file", message)) return Refuse(message);
   if (const std::string clash = OpenedClash(o); !clash.empty()) return Refuse(clash);
@@ -207,10 +208,11 @@ int Prepare(int argc, const char* const* argv, TOptions& o) {
 
 namespace {
 
-// Empties the outputs and writes their headers, once nothing can refuse the
-// start any more. A failure here shows in the first frame, which then ends
-// the run.
-void BeginOutputs() {
+// Empties the outputs and writes their headers, at the first frame (or the
+// first key recorded before it): a run that ends before, a quit while the
+// images load, say, leaves them as they were. A failure here shows in the
+// first frame, which then ends the run.
+void StartOutputs() {
   if (traceRows) {
     traceOut.Begin();
     traceRows->Header();
@@ -242,7 +244,7 @@ int ApplyToWindow(const TOptions& o) {
   if ((!o.ReplayPath.empty() || !o.RecordPath.empty()) && Tavrix_f::Form1)
     Tavrix_f::BindSessionKeys(*Tavrix_f::Form1);
   Tavrix_f::StopReplay = Platform::QuitRequested;
-  BeginOutputs();
+  Tavrix_f::BeginOutputs = StartOutputs;
   Tavrix_f::MapShown = o.Map;
   Tavrix_f::ContactsShown = o.Contacts;
   Tavrix_f::HudShown = o.Hud;
@@ -290,7 +292,9 @@ int Finish() {
     if (!Closed(traceOut, "trace file", tracePath, "rows")) rc = kWriteFailed;
     traceRows.reset();
   }
-  if (Tavrix_f::RecordFile) {
+  // Outputs that no frame began are closed as they were found; one that
+  // the start created goes again.
+  if (!recordPath.empty()) {
     Tavrix_f::RecordFile = nullptr;
     recordOut.Drain(due);
     if (!Closed(recordOut, "key file", recordPath, "lines")) rc = kWriteFailed;

@@ -8,8 +8,9 @@
 // their value as the next argument or after '=' (--fps=60); a later option
 // of the same name wins.
 //
-// The outputs are opened at the start but emptied only once the window
-// stands, so a start that is refused or fails leaves them as they were. The
+// The outputs are opened at the start but emptied only at the first frame,
+// so a start that is refused, fails or is ended by a quit signal leaves them
+// as they were, and one the start created goes again. The
 // first write that fails ends the run (exit code 1); a reader that does not
 // keep up never holds the window (Platform::TOutputFile).
 #pragma once
@@ -53,14 +54,16 @@ TPace Pace(const TOptions& options, bool swapsSynced, int refreshRate);
 
 // Once the main window and its GL context exist and the images are loaded,
 // just before the frames: the session's key handlers for --replay and
-// --record; the outputs emptied and given their headers; the swap interval
+// --record; the outputs to be emptied and given their headers at the first
+// frame (Tavrix_f::BeginOutputs); the swap interval
 // of --vsync, the views of --map, --contacts and --hud and the pacing the
 // heads-up line names. The frames a second to pace at, as Pace gives them;
 // its note is on stderr.
 int ApplyToWindow(const TOptions& options);
 
 // After the last frame: the rows and the recording handed on and closed,
-// their readers given 0.3 s to take what they have not yet. The
+// their readers given 0.3 s to take what they have not yet; outputs that no
+// frame began are left as they were (one the start created is removed). The
 // exit code: 0, or 1 when one of them could not be written whole (said on
 // stderr, one line each).
 int Finish();

@@ -390,7 +390,8 @@ class TOutputFile {
   // nothing is left and nothing failed.
   bool Drain(std::chrono::steady_clock::time_point due);
   // Closes the file; a backlog left is dropped. True when nothing failed
-  // and nothing was dropped: Drain first to wait for a reader.
+  // and nothing was dropped: Drain first to wait for a reader. One never
+  // begun is closed as the destructor closes it (a file Open created goes).
   bool Close();
   bool Failed() const { return !error_.empty(); }
   const std::string& Error() const { return error_; }
@@ -409,6 +410,9 @@ class TOutputFile {
   long WriteNow(const char* data, std::size_t size, std::string& why);
   void WaitUntilWritable(std::chrono::steady_clock::time_point due);
   bool CloseNative();  // and lets native_ go
+  // Closes without waiting for anything, removes a file that Open created
+  // if Begin never started it, and lets native_ go.
+  void Discard();
 
   std::unique_ptr<Native> native_;
   std::string backlog_;     // written from taken_ on

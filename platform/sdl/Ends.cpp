@@ -8,8 +8,11 @@
 // display to the user's mode. Before the loop runs nothing can have changed
 // the mode, and start-up may be busy for a long time (decoding large
 // images), so there the handler ends the program at once; while an error box
-// is up, with the error's exit code 1. SDL's own handlers are not used: they
-// only queue a quit event, which nothing reads before the loop runs.
+// is up, with the error's exit code 1. Such an end runs no destructor, so it
+// first removes the output files that the start created and that no frame
+// has begun, as every other early end does (so does the lost server's).
+// SDL's own handlers are not used: they only queue a quit event, which
+// nothing reads before the loop runs.
 //
 // SIGPIPE is ignored: a write to a connection whose peer has gone then fails
 // with EPIPE, and the caller says so, instead of the process dying silently.
@@ -79,8 +82,16 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 
 // Only async-signal-safe calls here.
 void OnQuitSignal(int) {
-  if (errorBoxShown.load()) _exit(1);
-  if (!loopStarted.load()) _exit(0);
+  // An end at once runs no destructor: the outputs that start-up created
+  // and no frame has begun go here, as they would at any other early end.
+  if (errorBoxShown.load()) {
+    RemoveUnbegunOutputs();
+    _exit(1);
+  }
+  if (!loopStarted.load()) {
+    RemoveUnbegunOutputs();
+    _exit(0);
+  }
   quitSignalled.store(true);
   const int savedErrno = errno;  // the interrupted code may be about to read it
   const int fd = signalWakeFd.load();
@@ -103,6 +114,7 @@ void WriteStderr(const char* text) {
     WriteStderr(displayName);
   }
   WriteStderr(" (the server ended or the connection broke); ending\n");
+  RemoveUnbegunOutputs();
   _exit(1);
 }
 

@@ -67,6 +67,12 @@ bool TOutputFile::Drain(std::chrono::steady_clock::time_point due) {
 
 bool TOutputFile::Close() {
   if (!native_) return !Failed();
+  // Never begun: nothing of the run's is in it, and one that Open created
+  // goes again.
+  if (!begun_) {
+    Discard();
+    return !Failed();
+  }
   const bool dropped = Backlog() > 0;
   const bool closed = CloseNative();
   return closed && !dropped && !Failed();

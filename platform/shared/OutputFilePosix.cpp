@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/Platform.h"
+#include "platform/shared/Shared.h"
 
 namespace Platform {
 
@@ -55,7 +57,65 @@ bool TakeIfClosed(int fd, const char* program) {
   return true;
 }
 
+// The files that Open created and that no Begin has started yet, each with
+// the device and inode it had when opened (fd -1: a free slot). The ends
+// that run no destructor, a quit signal during start-up and the lost X
+// server, remove them through RemoveUnbegunOutputs. Changed on the window's
+// thread only; read by signal handlers on any thread.
+struct TUnbegun {
+  std::atomic<int> fd{-1};
+  std::atomic<std::uint64_t> device{0}, inode{0};
+};
+TUnbegun unbegun[4];  // the demo has two outputs, quelvarn-trace one
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free,
+              "the signal handlers read the slots");
+
+void Track(int fd, const struct stat& info) {
+  for (TUnbegun& slot : unbegun)
+    if (slot.fd.load() == -1) {
+      slot.device.store(std::uint64_t(info.st_dev));
+      slot.inode.store(std::uint64_t(info.st_ino));
+      slot.fd.store(fd);  // last: a handler that sees fd sees its file too
+      return;
+    }
+  // All taken: such a file is still removed by the ends that run its
+  // destructor.
+}
+
+void Untrack(int fd) {
+  for (TUnbegun& slot : unbegun)
+    if (slot.fd.load() == fd) slot.fd.store(-1);
+}
+
+// Removes the file open as fd while it is still the file of device and
+// inode, under the name it has now: the name given may be a link that
+// pointed nowhere until Open, or the file may have been renamed since; a
+// file that took its place is left alone. Only async-signal-safe calls.
+void RemoveIfStill(int fd, std::uint64_t device, std::uint64_t inode) {
+  char link[32] = "/proc/self/fd/";
+  char digits[12];
+  int count = 0;
+  for (unsigned v = unsigned(fd); count == 0 || v != 0; v /= 10) digits[count++] = char('0' + v % 10);
+  std::size_t at = std::strlen(link);
+  while (count > 0) link[at++] = digits[--count];
+  link[at] = '\0';
+  char real[PATH_MAX];
+  const ssize_t n = readlink(link, real, sizeof real - 1);
+  struct stat opened, named;
+  if (n <= 0 || fstat(fd, &opened) != 0 || std::uint64_t(opened.st_dev) != device ||
+      std::uint64_t(opened.st_ino) != inode)
+    return;
+  real[n] = '\0';
+  if (stat(real, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) unlink(real);
+}
+
 }  // namespace
+
+void RemoveUnbegunOutputs() {
+  for (TUnbegun& slot : unbegun)
+    if (const int fd = slot.fd.load(); fd >= 0) RemoveIfStill(fd, slot.device.load(), slot.inode.load());
+}
 
 std::vector<std::string> Arguments(int argc, char** argv) { return {argv + std::min(argc, 1), argv + argc}; }
 
@@ -80,26 +140,21 @@ struct TOutputFile::Native {
   int fd = -1;
   bool regular = false;
   bool created = false;  // by Open: removed again if never begun
+  std::uint64_t device = 0, inode = 0;
 };
 
 TOutputFile::TOutputFile() = default;
 
-TOutputFile::~TOutputFile() {
-  if (!native_ || native_->fd < 0) return;
-  if (native_->created && !begun_) {
-    // The name may be a link that pointed nowhere until Open: the file to
-    // remove is the one opened, wherever it lies, and only while it is.
-    char link[64], real[PATH_MAX];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", native_->fd);
-    const ssize_t n = readlink(link, real, sizeof real - 1);
-    struct stat opened, named;
-    if (n > 0 && fstat(native_->fd, &opened) == 0) {
-      real[n] = '\0';
-      if (stat(real, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-        unlink(real);
-    }
+TOutputFile::~TOutputFile() { Discard(); }
+
+void TOutputFile::Discard() {
+  if (!native_) return;
+  if (native_->fd >= 0) {
+    Untrack(native_->fd);
+    if (native_->created && !begun_) RemoveIfStill(native_->fd, native_->device, native_->inode);
+    close(native_->fd);
   }
-  close(native_->fd);
+  native_.reset();
 }
 
 bool TOutputFile::OpenNative(const std::string& path) {
@@ -113,6 +168,11 @@ bool TOutputFile::OpenNative(const std::string& path) {
   if (fstat(native_->fd, &info) != 0) return Fail(std::strerror(errno));
   native_->regular = S_ISREG(info.st_mode);
   native_->created = !existed && native_->regular;
+  if (native_->created) {
+    native_->device = std::uint64_t(info.st_dev);
+    native_->inode = std::uint64_t(info.st_ino);
+    Track(native_->fd, info);
+  }
   // This descriptor's own file description (a path names the file anew),
   // so the flag changes nothing for others that write to the same pipe.
   if (!native_->regular) {
@@ -127,6 +187,7 @@ TFileIdentity TOutputFile::Identity() const { return IdentityOfFd(native_ ? nati
 
 bool TOutputFile::BeginNative() {
   if (!native_ || native_->fd < 0) return Fail("not open");
+  Untrack(native_->fd);  // begun: what it holds from now on is the run's
   if (native_->regular && ftruncate(native_->fd, 0) != 0) return Fail(std::strerror(errno));
   return true;
 }
@@ -168,6 +229,7 @@ void TOutputFile::WaitUntilWritable(std::chrono::steady_clock::time_point due) {
 
 bool TOutputFile::CloseNative() {
   const int fd = native_->fd;
+  Untrack(fd);
   native_.reset();
   if (close(fd) != 0 && errno != EINTR) return Fail(std::strerror(errno));
   return true;

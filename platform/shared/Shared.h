@@ -49,6 +49,12 @@ void DeliverKey(TForm& form, TKey key, bool down, TShiftState shift);
 // The form has lost the keyboard focus: a key-up for every key still held.
 void ReleaseHeldKeys(TForm& form);
 
+// --- OutputFilePosix.cpp ----------------------------------------------------
+// Removes every file that a TOutputFile's Open created and that no Begin has
+// started, as its destructor would: for the ends that run no destructor
+// (_exit in a signal handler). Only async-signal-safe calls; any thread.
+void RemoveUnbegunOutputs();
+
 // --- DisplayMode.cpp ---------------------------------------------------------
 // Says on stderr that the display stays in its mode, and why: one line, the
 // first time only, since Enter may be pressed again and again.

@@ -164,10 +164,15 @@ struct TOutputFile::Native {
 
 TOutputFile::TOutputFile() = default;
 
-TOutputFile::~TOutputFile() {
-  if (!native_ || native_->fd < 0) return;
-  if (native_->StopWriter()) _close(native_->fd);
-  if (native_->created && !begun_) DeleteFileW(native_->path.c_str());
+TOutputFile::~TOutputFile() { Discard(); }
+
+void TOutputFile::Discard() {
+  if (!native_) return;
+  if (native_->fd >= 0) {
+    if (native_->StopWriter()) _close(native_->fd);
+    if (native_->created && !begun_) DeleteFileW(native_->path.c_str());
+  }
+  native_.reset();
 }
 
 bool TOutputFile::OpenNative(const std::string& path) {

@@ -116,6 +116,23 @@ class OutsideEndsTest : public testing::Test {
         << "no frame; stderr: " << program_->Stderr();
   }
 
+  // The outputs of a run: an existing trace and a recording the run creates
+  // (behind a link that points nowhere yet, so that the file to remove is
+  // not the name given).
+  std::vector<std::string> Outputs() {
+    ImageFixtures::WriteBytes(dir_.Path() / "old.csv", kOldRows);
+    std::filesystem::create_symlink("new.keys", dir_.Path() / "link.keys");
+    return {"--trace", (dir_.Path() / "old.csv").string(), "--record", (dir_.Path() / "link.keys").string()};
+  }
+  // A run ended before its first frame leaves them as they were: the
+  // existing one byte for byte, and no file that it created.
+  void ExpectOutputsAsTheyWere() {
+    EXPECT_TRUE(Harness::ReadFile(dir_.Path() / "old.csv") == std::string(kOldRows.begin(), kOldRows.end()))
+        << "the existing trace was changed";
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "new.keys")) << "an empty recording was left behind";
+  }
+  static inline const std::vector<std::uint8_t> kOldRows{'f', 'r', 'a', 'm', 'e', '\n', '1', '\n'};
+
   // Waits for the end within the limit; -1 (and the program killed) when
   // it did not come.
   int WaitForEnd(double limit) {
@@ -148,7 +165,9 @@ void PrintTo(const TLostServer& c, std::ostream* os) { *os << c.name; }
 class LostServer : public OutsideEndsTest, public testing::WithParamInterface<TLostServer> {};
 
 // The program ends at once with exit code 1 and one line that names the
-// cause; no hang, no crash, no exit handler talking to the dead server.
+// cause; no hang, no crash, no exit handler talking to the dead server. Its
+// outputs are as they were when it ends in start-up, and the run's once
+// frames have begun them.
 TEST_P(LostServer, EndsAtOnceWithExitCode1AndOneLine) {
   if (GetParam().startUp) {
     // A large sphere keeps start-up busy; the window exists, still hidden.
@@ -156,11 +175,11 @@ TEST_P(LostServer, EndsAtOnceWithExitCode1AndOneLine) {
   }
   xvfb_ = std::make_unique<Harness::Xvfb>();
   if (GetParam().startUp) {
-    Start(xvfb_->Display());
+    Start(xvfb_->Display(), Outputs());
     Harness::XClient x(xvfb_->Display());
     ASSERT_NE(x.FindWindow("Quelvarn", kStartSeconds), 0u) << program_->Stderr();
   } else {
-    ASSERT_NO_FATAL_FAILURE(StartAndWaitForFrame(xvfb_->Display()));
+    ASSERT_NO_FATAL_FAILURE(StartAndWaitForFrame(xvfb_->Display(), Outputs()));
   }
   x_.reset();  // the test's own client would end the test with the server
   xvfb_->Stop(GetParam().signal);
@@ -170,6 +189,15 @@ TEST_P(LostServer, EndsAtOnceWithExitCode1AndOneLine) {
   EXPECT_EQ(code, 1) << "stderr: " << err;
   EXPECT_EQ(Lines(err), 1) << err;
   EXPECT_NE(err.find("lost the connection to the X server"), std::string::npos) << err;
+  // A loaded machine may have ended start-up before the server went: then
+  // the first frame has begun the outputs, and they are the run's, kept.
+  if (GetParam().startUp && !std::filesystem::exists(dir_.Path() / "new.keys")) {
+    ExpectOutputsAsTheyWere();
+  } else {
+    EXPECT_EQ(Harness::ReadFile(dir_.Path() / "new.keys").rfind("# key events recorded by quelvarn", 0), 0u)
+        << "a recording that is not the run's was left behind";
+    EXPECT_EQ(Harness::ReadFile(dir_.Path() / "old.csv").rfind("frame,ball_x,", 0), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LostServer,
@@ -216,11 +244,12 @@ TEST_P(QuitSignal, WhileFramesRunEndsWithExitCode0) {
 }
 
 // A long start-up (an 8192 x 8192 sphere to decode) is not waited for: the
-// program ends at once, before its window is ever shown.
+// program ends at once, before its window is ever shown, and its outputs
+// are as they were.
 TEST_P(QuitSignal, WhileImagesLoadEndsAtOnce) {
   ImageFixtures::WriteBytes(dir_.Path() / "sphere.jpg", ImageFixtures::ClaimingSize(SmallJpeg(), 8192, 8192));
   xvfb_ = std::make_unique<Harness::Xvfb>();
-  Start(xvfb_->Display());
+  Start(xvfb_->Display(), Outputs());
   Harness::XClient x(xvfb_->Display());
   const Harness::WindowId window = x.FindWindow("Quelvarn", kStartSeconds);
   ASSERT_NE(window, 0u) << program_->Stderr();
@@ -228,6 +257,7 @@ TEST_P(QuitSignal, WhileImagesLoadEndsAtOnce) {
   ::kill(program_->Pid(), GetParam().signal);
   const int code = WaitForEnd(EndLimit());
   EXPECT_EQ(code, 0) << "after " << took_ << " s; stderr: " << program_->Stderr();
+  ExpectOutputsAsTheyWere();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
