@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   Platform::FillClosedStandardStreams("quelvarn");
   Platform::MaskFloatingPointExceptions();
   Platform::AttachParentConsole();
+  // Before the command line's files: reading a large key file takes
+  // seconds, and a quit signal then ends start-up as it does later on.
+  Platform::InstallEndHandlers();
   CommandLine::TOptions options;
   const Tavrix_f::TArgv args("quelvarn", Platform::Arguments(argc, argv));
   if (const int rc = CommandLine::Prepare(args.Count(), args.Values(), options); rc >= 0) return rc;

@@ -25,13 +25,15 @@
 // - Every end of the program (Run's end, Halt, the handler of uncaught
 //   exceptions, exit) returns the display to the user's mode: on X11 a
 //   changed mode would outlive the program.
-// - From Initialize on, SIGTERM, SIGINT, SIGHUP and SIGQUIT (unless ignored
-//   from the start, as under nohup) end the message loop as the main
-//   window's close does (exit code 0); before the loop runs they end the
-//   program at once (exit code 0, or 1 while an error box is up). SIGPIPE
-//   and SIGXFSZ are ignored: the write they stand for fails instead, and
-//   the writer reports it. A lost X server ends the program at once with
-//   one line on stderr and exit code 1, running no exit handler.
+// - From InstallEndHandlers on (Initialize calls it too), SIGTERM, SIGINT,
+//   SIGHUP and SIGQUIT (unless ignored from the start, as under nohup) end
+//   the message loop as the main window's close does (exit code 0); before
+//   the loop runs they end the program at once (exit code 0, or 1 while an
+//   error box is up). SIGPIPE and SIGXFSZ are ignored: the write they stand
+//   for fails instead, and the writer reports it. A lost X server ends the
+//   program at once with one line on stderr and exit code 1, running no
+//   exit handler. Those ends at once remove the output files that the run
+//   created and never began (TOutputFile), as every other end does.
 #pragma once
 
 #include <chrono>
@@ -268,6 +270,14 @@ void ShowErrorBox(const std::string& text);
 void ChangeDisplayMode(int width, int height, int bitsPerPixel);
 // Returns the display to the user's mode; every end of the program does too.
 void RestoreUserDisplayMode();
+// The ends from outside, from here on: the quit signals' handlers, and on
+// Linux also those of the crash signals and of a lost X server, SIGPIPE and
+// SIGXFSZ ignored, and every child forked from then on killed when the
+// program ends. Called by main before the command line's files are read, so
+// that a quit signal while a large key file is read ends start-up as it
+// does later on; Initialize calls it too, and a second call does nothing.
+// Nothing to do where there are no such signals.
+void InstallEndHandlers();
 // True once a quit signal has asked the running message loop to end, which
 // it does once the work on the window's thread returns: long work there
 // looks at it to return early. Always false where there are no such signals.

@@ -68,6 +68,7 @@ namespace {
 constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT};
 
+bool endHandlersInstalled = false;
 std::atomic<bool> loopStarted{false};
 std::atomic<bool> errorBoxShown{false};
 std::atomic<bool> quitSignalled{false};
@@ -185,6 +186,11 @@ void OnCrashSignal(int signal, siginfo_t* info, void*) {
 }  // namespace
 
 void InstallEndHandlers() {
+  // Called by main before the command line's files are read, and by
+  // Initialize: a second call must not add the fork handler twice, nor take
+  // its own crash handler for the previous action.
+  if (endHandlersInstalled) return;
+  endHandlersInstalled = true;
   if (const char* display = std::getenv("DISPLAY"))
     std::strncpy(displayVariable, display, sizeof displayVariable - 1);
   XSetIOErrorHandler(OnLostXServer);

@@ -27,12 +27,8 @@ void RestoreMonitorMode();
 // mode, in whole frames a second; 0 when the server does not say.
 int MonitorRefreshRate(SDL_Window* window);
 
-// Ends.cpp: termination signals and the loss of the X server.
-// Installs the handlers of SIGTERM, SIGINT, SIGHUP and SIGQUIT (those not
-// ignored from the start) and of the crash signals, ignores SIGPIPE, sets
-// Xlib's IO error handler and has every child forked from then on killed
-// when the program ends; before any display is opened.
-void InstallEndHandlers();
+// Ends.cpp: termination signals and the loss of the X server
+// (InstallEndHandlers is in Platform.h).
 // The window's X connection: a crash while it is hung up is reported as
 // the server's loss.
 void WatchXConnection(int fd);

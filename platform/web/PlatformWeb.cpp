@@ -358,6 +358,8 @@ void RestoreUserDisplayMode() { PageRestore(); }
 void RestoreModeAtEnd() { PageRestore(); }
 
 // A page gets no signals.
+void InstallEndHandlers() {}
+
 bool QuitRequested() { return false; }
 
 // The page shows both streams (page.js).

@@ -390,6 +390,8 @@ void RestoreModeAtEnd() {
   if (modeChanged) RestoreUserDisplayMode();
 }
 
+void InstallEndHandlers() {}  // no quit signals here
+
 bool QuitRequested() { return false; }  // no quit signals here
 
 }  // namespace Platform

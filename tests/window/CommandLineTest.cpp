@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -339,12 +341,20 @@ TEST_F(CommandLineTest, RecordingIsKeptWhenTheProgramIsTerminated) {
 // scripts/stress), all before frame 1, each one recorded as it is
 // delivered. The delivery stops at the signal, and what was delivered is
 // what the recording and the rows hold.
-TEST_F(CommandLineTest, QuitSignalStopsAReplayInsideItsFrame) {
+// QUELVARN_REPLAY_MIB of presses and releases of Up, all before frame 1
+// (64 MiB unless it says otherwise).
+std::string ManyKeyEvents() {
   const std::size_t bytes = std::size_t(EnvSetting("QUELVARN_REPLAY_MIB", 64)) << 20;
   const std::string pair = "1 down Up\n1 up Up\n";
   std::string text;
   text.reserve(bytes);
   while (text.size() + pair.size() <= bytes) text += pair;
+  return text;
+}
+
+TEST_F(CommandLineTest, QuitSignalStopsAReplayInsideItsFrame) {
+  const std::string text = ManyKeyEvents();
+  const std::size_t bytes = text.size();
   WriteAll(Path("many.keys"), text);
   ASSERT_NO_FATAL_FAILURE(Start({"--replay", Path("many.keys").string(), "--record",
                                  Path("rec.keys").string(), "--trace", Path("live.csv").string()}));
@@ -365,6 +375,43 @@ TEST_F(CommandLineTest, QuitSignalStopsAReplayInsideItsFrame) {
   ASSERT_EQ(headless.ExitCode, 0) << headless.Stderr;
   EXPECT_TRUE(Harness::ReadFile(Path("live.csv")) == headless.Stdout)
       << "the rows are not those of the recorded events";
+}
+
+// True while the process has the file open.
+bool HasOpen(pid_t pid, const std::filesystem::path& file) {
+  std::error_code error;
+  std::filesystem::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", error), end;
+  for (; !error && fd != end; fd.increment(error)) {
+    std::error_code same;
+    if (std::filesystem::equivalent(fd->path(), file, same) && !same) return true;
+  }
+  return false;
+}
+
+// Reading a large key file comes before any window and takes seconds (a
+// 256 MiB one some 2.6 s): a quit signal then ends the program as it does
+// in the rest of start-up, at once, with exit code 0 and no word, and its
+// outputs (opened only once the file is read) are as they were.
+TEST_F(CommandLineTest, QuitSignalWhileTheKeyFileIsReadEndsAtOnce) {
+  WriteAll(Path("many.keys"), ManyKeyEvents());
+  WriteAll(Path("old.csv"), "kept\n");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    program_ = std::make_unique<Harness::Program>(
+        Quelvarn({"--replay", Path("many.keys").string(), "--record", Path("rec.keys").string(), "--trace",
+                  Path("old.csv").string()},
+                 Server().Display()));
+    ASSERT_TRUE(Harness::WaitUntil([&] { return HasOpen(program_->Pid(), Path("many.keys")); }, kStartSeconds))
+        << "never seen reading the key file; stderr: " << program_->Stderr();
+    const Clock::time_point signalled = Clock::now();
+    kill(program_->Pid(), signal);
+    EXPECT_EQ(program_->Wait(EnvSetting("QUELVARN_QUIT_SECONDS", kQuickSeconds)), 0) << program_->Stderr();
+    std::printf("%s while reading the key file: ended %.3f s after it\n", strsignal(signal),
+                std::chrono::duration<double>(Clock::now() - signalled).count());
+    EXPECT_EQ(program_->Stderr(), "");
+    EXPECT_FALSE(std::filesystem::exists(Path("rec.keys")));
+    EXPECT_EQ(Harness::ReadFile(Path("old.csv")), "kept\n");
+  }
 }
 
 // Key files are read on a stack of 72 KiB (ulimit -s 72), by both programs.
