@@ -423,6 +423,8 @@ class TOutputFile {
   // Closes without waiting for anything, removes a file that Open created
   // if Begin never started it, and lets native_ go.
   void Discard();
+  // Drops the backlog from the count of what no reader has taken.
+  void Forget();
 
   std::unique_ptr<Native> native_;
   std::string backlog_;     // written from taken_ on

@@ -31,9 +31,10 @@
 // When the X server goes away, Xlib calls its IO error handler, whose
 // default ends the program with exit(): the exit handlers then talk to the
 // dead connection (SDL_Quit, Mesa's GLX), and one of them may wait for ever
-// or trip an assertion. The handler here says so in one line and leaves with
-// _exit(1). Nothing can be restored: the display mode belonged to the server
-// that is gone.
+// or trip an assertion. The handler here says so in one line, which also
+// names the bytes that the readers of the outputs had not taken (dropped,
+// since nothing may wait now), and leaves with _exit(1). Nothing can be
+// restored: the display mode belonged to the server that is gone.
 //
 // Mesa's GLX talks to the server through XCB as well, past Xlib's handler,
 // and does not test every reply: a server that dies while GLX sets itself up
@@ -54,6 +55,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +109,15 @@ void WriteStderr(const char* text) {
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
 }
 
+void WriteStderr(std::uint64_t value) {
+  char digits[24];
+  char* at = digits + sizeof digits;
+  *--at = '\0';
+  do *--at = char('0' + value % 10);
+  while ((value /= 10) != 0);
+  WriteStderr(at);
+}
+
 // No stdio: another thread may hold its lock, and nothing may wait now.
 [[noreturn]] void EndForLostServer(const char* displayName) {
   WriteStderr("quelvarn: lost the connection to the X server");
@@ -114,7 +125,19 @@ void WriteStderr(const char* text) {
     WriteStderr(" on ");
     WriteStderr(displayName);
   }
-  WriteStderr(" (the server ended or the connection broke); ending\n");
+  WriteStderr(" (the server ended or the connection broke); ending");
+  // What a slow reader had not taken cannot wait for it now: said, as at
+  // the end of a run.
+  std::uint64_t bytes = 0, lines = 0;
+  UntakenOutput(bytes, lines);
+  if (bytes > 0) {
+    WriteStderr(", and the last ");
+    WriteStderr(bytes);
+    WriteStderr(" bytes (");
+    WriteStderr(lines);
+    WriteStderr(" lines) that the readers of its outputs had not taken are dropped");
+  }
+  WriteStderr("\n");
   RemoveUnbegunOutputs();
   _exit(1);
 }

@@ -49,6 +49,11 @@ void DeliverKey(TForm& form, TKey key, bool down, TShiftState shift);
 // The form has lost the keyboard focus: a key-up for every key still held.
 void ReleaseHeldKeys(TForm& form);
 
+// --- OutputFile.cpp ----------------------------------------------------------
+// What the outputs' readers have not taken yet, all outputs together: bytes,
+// and the line ends among them. Async-signal-safe; any thread.
+void UntakenOutput(std::uint64_t& bytes, std::uint64_t& lines);
+
 // --- OutputFilePosix.cpp ----------------------------------------------------
 // Removes every file that a TOutputFile's Open created and that no Begin has
 // started, as its destructor would: for the ends that run no destructor

@@ -164,7 +164,10 @@ struct TOutputFile::Native {
 
 TOutputFile::TOutputFile() = default;
 
-TOutputFile::~TOutputFile() { Discard(); }
+TOutputFile::~TOutputFile() {
+  Forget();
+  Discard();
+}
 
 void TOutputFile::Discard() {
   if (!native_) return;

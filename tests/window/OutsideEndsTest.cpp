@@ -311,8 +311,9 @@ TEST_F(OutsideEndsTest, SigpipeIsIgnored) {
 
 struct TEndRequest {
   const char* name;
-  int signal;  // 0: the key or the close below
+  int signal;  // 0: the key, the close or the server's end below
   bool close;  // the window manager's close; else Escape
+  bool server = false;  // the X server killed
 };
 void PrintTo(const TEndRequest& c, std::ostream* os) { *os << c.name; }
 
@@ -322,7 +323,8 @@ class StalledReader : public OutsideEndsTest, public testing::WithParamInterface
 // once the pipe is full the frames go on, and however the program is asked
 // to end, it ends within the limit, with exit code 1 and one line that
 // names the file and says that the rows its reader did not take are not
-// written. The pipe holds whole rows only.
+// written; where the X server went, the line of the lost server says how
+// much was dropped. The pipe holds whole rows only.
 TEST_P(StalledReader, HoldsNeitherTheFramesNorTheEnd) {
   const std::filesystem::path fifo = dir_.Path() / "rows";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -346,6 +348,9 @@ TEST_P(StalledReader, HoldsNeitherTheFramesNorTheEnd) {
   const TEndRequest& end = GetParam();
   if (end.signal != 0) {
     ::kill(program_->Pid(), end.signal);
+  } else if (end.server) {
+    x_.reset();
+    xvfb_->Stop(SIGKILL);
   } else if (end.close) {
     x_->Close(window_);
   } else {
@@ -355,8 +360,19 @@ TEST_P(StalledReader, HoldsNeitherTheFramesNorTheEnd) {
   const int code = WaitForEnd(EndLimit());
   EXPECT_EQ(code, 1) << "after " << took_ << " s; stderr: " << program_->Stderr();
   const std::string err = program_->Stderr();
-  EXPECT_EQ(err.rfind("quelvarn: cannot write trace file '" + fifo.string() + "': its reader did not take", 0), 0u)
-      << err;
+  if (end.server) {
+    EXPECT_EQ(err.rfind("quelvarn: lost the connection to the X server", 0), 0u) << err;
+    const std::size_t dropped = err.find("; ending, and the last ");
+    ASSERT_NE(dropped, std::string::npos) << err;
+    const unsigned long long bytes = std::strtoull(err.c_str() + dropped + 23, nullptr, 10);
+    EXPECT_GT(bytes, 0u) << err;
+    EXPECT_NE(err.find(" lines) that the readers of its outputs had not taken are dropped\n"), std::string::npos)
+        << err;
+  } else {
+    EXPECT_EQ(err.rfind("quelvarn: cannot write trace file '" + fifo.string() + "': its reader did not take", 0),
+              0u)
+        << err;
+  }
   EXPECT_EQ(Lines(err), 1) << err;
 
   std::string rows;
@@ -371,7 +387,7 @@ TEST_P(StalledReader, HoldsNeitherTheFramesNorTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Ends, StalledReader,
                          testing::Values(TEndRequest{"Sigterm", SIGTERM, false}, TEndRequest{"Sigint", SIGINT, false},
                                          TEndRequest{"Sighup", SIGHUP, false}, TEndRequest{"Escape", 0, false},
-                                         TEndRequest{"Close", 0, true}),
+                                         TEndRequest{"Close", 0, true}, TEndRequest{"LostServer", 0, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- The display mode on a server that switches -----------------------------
