@@ -341,9 +341,33 @@ TEST_P(StalledReader, HoldsNeitherTheFramesNorTheEnd) {
       [&] { return ::ioctl(reader, FIONREAD, &queued) == 0 && queued > std::max(capacity - PIPE_BUF, 0); },
       kStartSeconds))
       << queued << " bytes in the pipe; stderr: " << program_->Stderr();
-  const Harness::Image full = x_->Grab(window_);
-  EXPECT_TRUE(Harness::WaitUntil([&] { return Differs(x_->Grab(window_), full); }, kExitSeconds))
-      << "the window stopped drawing once the pipe was full";
+  // Then full for good, with rows left to the program, while the frames go
+  // on: the pipe keeps its size across two new pictures after it was
+  // measured (the second frame's row came after the first frame's picture,
+  // whichever a frame makes first). The view turns while Right is held, so
+  // that every frame is a new picture: the ball is out of sight for some
+  // 1,400 frames from where the pipe fills, which a loaded machine takes a
+  // minute to draw.
+  ASSERT_TRUE(x_->Focus(window_));
+  x_->Key(XK_Right, true);
+  Harness::Image picture;
+  const auto nextPicture = [&] {
+    return Harness::WaitUntil(
+        [&] {
+          Harness::Image now = x_->Grab(window_);
+          if (!Differs(now, picture)) return false;
+          picture = std::move(now);
+          return true;
+        },
+        kExitSeconds);
+  };
+  for (int before = -1; before != queued;) {
+    before = queued;
+    picture = x_->Grab(window_);
+    ASSERT_TRUE(nextPicture() && nextPicture()) << "the window stopped drawing once the pipe was full";
+    ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+  }
+  x_->Key(XK_Right, false);
 
   const TEndRequest& end = GetParam();
   if (end.signal != 0) {
