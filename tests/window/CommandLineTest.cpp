@@ -103,6 +103,19 @@ class CommandLineTest : public ::testing::Test {
         << program_->Stderr();
   }
 
+  // Waits for the end of a run that ends by itself, for as long as its
+  // trace goes on: how long its frames take depends on the machine's load,
+  // but a trace that stays at one frame for kRunSeconds is a hang. Wait's
+  // exit code.
+  int WaitForEndWhileFramesRun() {
+    for (;;) {
+      const std::uint64_t seen = LastFrame(Path("live.csv"));
+      const bool moved = Harness::WaitUntil(
+          [&] { return !program_->Running() || LastFrame(Path("live.csv")) > seen; }, kRunSeconds, 0.1);
+      if (!moved || !program_->Running()) return program_->Wait(0);
+    }
+  }
+
   void TearDown() override {
     if (program_ && program_->Running()) {
       program_->Kill();
@@ -302,7 +315,7 @@ TEST_F(CommandLineTest, RecordingOfRealKeysReplaysExactlyHeadless) {
   x_->Tap(XK_x);  // no key of the program: not recorded
   const std::uint64_t lastKeys = LastFrame(Path("live.csv"));
   ASSERT_LT(lastKeys, std::uint64_t(kFrames) - 20) << "the presses ran past the end";
-  EXPECT_EQ(program_->Wait(kRunSeconds), 0) << program_->Stderr();
+  EXPECT_EQ(WaitForEndWhileFramesRun(), 0) << program_->Stderr();
 
   const std::string recorded = Harness::ReadFile(Path("rec.keys"));
   for (const char* event : {" down Up\n", " up Up\n", " char l\n", " down Left\n", " up Left\n",

@@ -37,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kStartSeconds = 60;  // Mesa starts slowly on a loaded machine
 constexpr double kExitSeconds = 30;
+constexpr double kRunSeconds = 150;  // for a run of a thousand frames and more
 
 double EndLimit() { return EnvSetting("QUELVARN_END_SECONDS", 1.0); }
 
@@ -511,7 +512,10 @@ TEST_P(EndAfterEnter, RestoresTheUsersModeWithExitCode0) {
 TEST_F(DisplayModeTest, FileSizeLimitEndsTheRunWithExitCode1AndTheUsersMode) {
   const std::filesystem::path trace = dir_.Path() / "big.csv";
   ASSERT_NO_FATAL_FAILURE(SwitchWithEnter({"--trace", trace.string(), "--fps", "100"}, "ulimit -f 200"));
-  EXPECT_EQ(program_->Wait(kExitSeconds), 1) << program_->Stderr();
+  // The limit (100 KiB in sh's blocks of 512 bytes) is some 1,100 rows
+  // from the start: 11 s at 100 frames a second, and a few times that on a
+  // loaded machine, where the frames come slower.
+  EXPECT_EQ(program_->Wait(kRunSeconds), 1) << program_->Stderr();
   EXPECT_EQ(program_->Stderr(), "quelvarn: cannot write trace file '" + trace.string() + "': File too large\n");
   EXPECT_TRUE(ScreenIs(*client_, 1024, 768))
       << "left at " << client_->ScreenSize().Width << " x " << client_->ScreenSize().Height;
