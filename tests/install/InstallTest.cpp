@@ -2,12 +2,15 @@
 // own: the demo runs from its bin/ link in another working directory and
 // draws the room with its own images; the trace tool runs from bin/; the
 // menu entry starts the installed link and names an icon that is there;
-// the licence is in the documentation folder.
+// the licence is in the documentation folder. A prefix with spaces and the
+// other characters that a menu entry's command line quotes is named so that
+// a launcher reads the installed link back.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -29,6 +32,61 @@ std::string EntryValue(const std::string& entry, const std::string& key) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
   return "";
+}
+
+// Exec's command line as a launcher reads it by the Desktop Entry rules:
+// first the escapes of a string value (\s \n \t \r \\), then the arguments,
+// where one with a reserved character must be in double quotes, inside
+// which \" \` \$ \\ stand for the character, and last %% for a percent sign.
+// Empty when the value breaks a rule or holds a field code.
+std::vector<std::string> ExecArguments(const std::string& value) {
+  std::string line;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      line += value[i];
+      continue;
+    }
+    if (++i == value.size()) return {};
+    const std::string from = "sntr\\", to = " \n\t\r\\";
+    const std::size_t k = from.find(value[i]);
+    if (k == std::string::npos) return {};
+    line += to[k];
+  }
+  const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < line.size();) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string arg;
+    if (line[i] == '"') {
+      for (++i;; ++i) {
+        if (i == line.size()) return {};
+        if (line[i] == '"') break;
+        if (line[i] == '\\') {
+          if (++i == line.size() || std::string("\"`$\\").find(line[i]) == std::string::npos) return {};
+        } else if (line[i] == '`' || line[i] == '$') {
+          return {};
+        }
+        arg += line[i];
+      }
+      ++i;
+      if (i < line.size() && line[i] != ' ') return {};
+    } else {
+      for (; i < line.size() && line[i] != ' '; ++i) {
+        if (reserved.find(line[i]) != std::string::npos) return {};
+        arg += line[i];
+      }
+    }
+    std::string unpercented;
+    for (std::size_t j = 0; j < arg.size(); ++j) {
+      if (arg[j] == '%' && (++j == arg.size() || arg[j] != '%')) return {};
+      unpercented += arg[j];
+    }
+    args.push_back(unpercented);
+  }
+  return args;
 }
 
 // Width and height from a PNG's header; 0, 0 when it is not a PNG.
@@ -126,6 +184,31 @@ TEST_F(InstalledTree, MenuEntryStartsTheInstalledLinkWithAnInstalledIcon) {
     ++sizes;
   }
   EXPECT_GE(sizes, 1);
+}
+
+// Installed where the path has spaces, quotes, a dollar, a percent sign, a
+// semicolon, backquotes, a tab and parentheses, the entry's command line
+// still reads back as the installed link and --vsync, and that command line
+// starts the demo. (A backslash is left out: CMake's install takes it for a
+// path separator.)
+TEST(PrefixWithReservedCharacters, MenuEntryReadsBackAsTheInstalledLinkAndStartsIt) {
+  Harness::TempDir dir;
+  const fs::path prefix = dir.Path() / "my apps \"q\" $HOME 'x' 100% ;a `b` tab\t(p)";
+  const Harness::RunResult install =
+      Harness::Run({QUELVARN_CMAKE, {"--install", QUELVARN_BUILD_DIR, "--prefix", prefix.string()}, "", {}, {}},
+                   kInstallTimeout);
+  ASSERT_EQ(install.ExitCode, 0) << install.Stdout << install.Stderr;
+  const std::string exec = EntryValue(ReadFile(prefix / "share" / "applications" / "quelvarn.desktop"), "Exec");
+  const std::vector<std::string> args = ExecArguments(exec);
+  ASSERT_EQ(args.size(), 2u) << exec;
+  EXPECT_EQ(args[0], (prefix / "bin" / "quelvarn").string()) << exec;
+  EXPECT_EQ(args[1], "--vsync");
+
+  Harness::Xvfb xvfb;
+  const Harness::RunResult run = Harness::Run({args[0], {args[1], "--frames", "3"}, xvfb.Display(), {}, {}},
+                                              kWindowTimeout);
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr;
+  EXPECT_EQ(run.Stderr.find("not found"), std::string::npos) << run.Stderr;
 }
 
 TEST_F(InstalledTree, LicenceIsInTheDocumentationFolder) {
