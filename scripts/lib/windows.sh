@@ -58,16 +58,12 @@ build_windows() {
 
 # A private Xvfb and a Wine prefix of the build's own, for building (the
 # images are made by a Windows program) and testing. The prefix's server is
-# kept running, with Wine's desktop on this Xvfb, so that the test programs'
-# own servers can come and go. stop_wine_session ends both.
-#
-# Wine closes a desktop one second after its last program has ended, and the
-# next program starts the desktop's owner (explorer.exe) anew on that
-# program's own DISPLAY: each test's desktop would then live on the test's
-# Xvfb and die with it, and whether the next test found a fresh desktop or
-# that one, its owner gone, would hang on how fast it started. So a console
-# that waits for input holds the desktop, its owner on this Xvfb, for the
-# whole session, as a Windows shell holds its own.
+# kept running, so that the test programs' own servers can come and go.
+# Wine's desktop is not kept: Wine closes it a second after its last program
+# has ended, and the next program starts its owner (explorer.exe) anew on
+# its own DISPLAY, which is what the window tests want (a program whose
+# desktop's owner lives on another display can miss its loss of the
+# keyboard). stop_wine_session ends both.
 WINE_XVFB_PID=""
 start_wine_session() {
   export WINEPREFIX=$WINDOWS_BUILD/wine-prefix WINEDEBUG=-all
@@ -104,18 +100,11 @@ start_wine_session() {
     wineserver -w  # until the prefix's first server has ended
   fi
   wineserver -p
-  # Its input is a FIFO it holds open for writing too, so no end of input
-  # ever comes; the server's end (-k) ends it.
-  local hold=$WINDOWS_BUILD/wine-desktop-hold
-  rm -f "$hold"
-  mkfifo "$hold"
-  wine cmd /q /k <>"$hold" >/dev/null 2>&1 &
   wine cmd /c exit >/dev/null 2>&1
 }
 
 stop_wine_session() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
-  rm -f "$WINDOWS_BUILD/wine-desktop-hold"
   [ -n "$WINE_XVFB_PID" ] && kill "$WINE_XVFB_PID" 2>/dev/null || true
   WINE_XVFB_PID=""
 }
