@@ -111,11 +111,7 @@ void WriteStderr(const char* text) {
 
 void WriteStderr(std::uint64_t value) {
   char digits[24];
-  char* at = digits + sizeof digits;
-  *--at = '\0';
-  do *--at = char('0' + value % 10);
-  while ((value /= 10) != 0);
-  WriteStderr(at);
+  WriteStderr(DecimalText(value, digits));
 }
 
 // No stdio: another thread may hold its lock, and nothing may wait now.

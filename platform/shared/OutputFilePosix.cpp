@@ -93,12 +93,11 @@ void Untrack(int fd) {
 // pointed nowhere until Open, or the file may have been renamed since; a
 // file that took its place is left alone. Only async-signal-safe calls.
 void RemoveIfStill(int fd, std::uint64_t device, std::uint64_t inode) {
-  char link[32] = "/proc/self/fd/";
-  char digits[12];
-  int count = 0;
-  for (unsigned v = unsigned(fd); count == 0 || v != 0; v /= 10) digits[count++] = char('0' + v % 10);
+  char digits[24];
+  const char* number = DecimalText(std::uint64_t(fd), digits);
+  char link[48] = "/proc/self/fd/";
   std::size_t at = std::strlen(link);
-  while (count > 0) link[at++] = digits[--count];
+  while (*number) link[at++] = *number++;
   link[at] = '\0';
   char real[PATH_MAX];
   const ssize_t n = readlink(link, real, sizeof real - 1);
@@ -111,6 +110,14 @@ void RemoveIfStill(int fd, std::uint64_t device, std::uint64_t inode) {
 }
 
 }  // namespace
+
+const char* DecimalText(std::uint64_t value, char (&buffer)[24]) {
+  char* at = buffer + sizeof buffer;
+  *--at = '\0';
+  do *--at = char('0' + value % 10);
+  while ((value /= 10) != 0);
+  return at;
+}
 
 void RemoveUnbegunOutputs() {
   for (TUnbegun& slot : unbegun)

@@ -59,6 +59,9 @@ void UntakenOutput(std::uint64_t& bytes, std::uint64_t& lines);
 // started, as its destructor would: for the ends that run no destructor
 // (_exit in a signal handler). Only async-signal-safe calls; any thread.
 void RemoveUnbegunOutputs();
+// The value in decimal, ending at the end of the buffer: for the signal
+// handlers, which may not use stdio. Async-signal-safe.
+const char* DecimalText(std::uint64_t value, char (&buffer)[24]);
 
 // --- DisplayMode.cpp ---------------------------------------------------------
 // Says on stderr that the display stays in its mode, and why: one line, the
