@@ -391,6 +391,21 @@ void Draw() {
   emscripten_glDrawArrays(mode, 0, GLsizei(state.drawn.size()));
 }
 
+// The capabilities that the layer's own shaders take into account are kept
+// here; the depth test is WebGL's own.
+void SetCapability(GLenum cap, bool on) {
+  if (cap == GL_LIGHTING)
+    state.lighting = on;
+  else if (cap == GL_LIGHT0)
+    state.light0 = on;
+  else if (cap == GL_TEXTURE_2D)
+    state.texture2D = on;
+  else if (cap == GL_DEPTH_TEST && on)
+    emscripten_glEnable(cap);
+  else if (cap == GL_DEPTH_TEST)
+    emscripten_glDisable(cap);
+}
+
 }  // namespace
 
 // --- Immediate mode ----------------------------------------------------------
@@ -492,27 +507,8 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
 
 // --- State -------------------------------------------------------------------
 
-void glEnable(GLenum cap) {
-  if (cap == GL_LIGHTING)
-    state.lighting = true;
-  else if (cap == GL_LIGHT0)
-    state.light0 = true;
-  else if (cap == GL_TEXTURE_2D)
-    state.texture2D = true;
-  else if (cap == GL_DEPTH_TEST)
-    emscripten_glEnable(cap);
-}
-
-void glDisable(GLenum cap) {
-  if (cap == GL_LIGHTING)
-    state.lighting = false;
-  else if (cap == GL_LIGHT0)
-    state.light0 = false;
-  else if (cap == GL_TEXTURE_2D)
-    state.texture2D = false;
-  else if (cap == GL_DEPTH_TEST)
-    emscripten_glDisable(cap);
-}
+void glEnable(GLenum cap) { SetCapability(cap, true); }
+void glDisable(GLenum cap) { SetCapability(cap, false); }
 
 // Smooth shading is the only model drawn.
 void glShadeModel(GLenum) {}
